@@ -1,0 +1,138 @@
+#include "platform/core/quaternion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace engine {
+namespace {
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
+
+float WrapDegrees(float d) {
+  d = std::fmod(d, 360.0f);
+  if (d < 0) d += 360.0f;
+  if (d >= 360.0f) d -= 360.0f;
+  return d;
+}
+}  // namespace
+
+Quat Quat::AngleAxis(float degrees, Vec3 axis) {
+  Vec3 n = axis.Normalized();
+  if (n.SqrLength() == 0) return Identity();
+  float half = degrees * kDegToRad * 0.5f;
+  float s = std::sin(half);
+  return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+}
+
+Quat Quat::Euler(float xDegrees, float yDegrees, float zDegrees) {
+  // Applied z first, then x, then y.
+  return AngleAxis(yDegrees, Vec3::Up()) * AngleAxis(xDegrees, Vec3::Right()) *
+         AngleAxis(zDegrees, Vec3::Forward());
+}
+
+Quat Quat::operator*(Quat o) const {
+  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+Vec3 Quat::operator*(Vec3 v) const {
+  Vec3 u{x, y, z};
+  Vec3 t = Vec3::Cross(u, v) * 2.0f;
+  return v + t * w + Vec3::Cross(u, t);
+}
+
+Quat Quat::Normalized() const {
+  float len = std::sqrt(x * x + y * y + z * z + w * w);
+  if (!(len > 1e-12f) || !std::isfinite(len)) return Identity();
+  return {x / len, y / len, z / len, w / len};
+}
+
+bool Quat::IsFinite() const {
+  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
+}
+
+Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
+  Vec3 f = forward.Normalized();
+  if (f.SqrLength() == 0) return Identity();
+  Vec3 r = Vec3::Cross(up, f).Normalized();
+  if (r.SqrLength() == 0) {
+    // `up` is parallel to `forward`: any perpendicular will do, keep it stable.
+    r = Vec3::Cross(std::fabs(f.y) < 0.99f ? Vec3::Up() : Vec3::Right(), f).Normalized();
+  }
+  Vec3 u = Vec3::Cross(f, r);
+  // Rotation matrix with columns r, u, f to quaternion.
+  float m00 = r.x, m01 = u.x, m02 = f.x;
+  float m10 = r.y, m11 = u.y, m12 = f.y;
+  float m20 = r.z, m21 = u.z, m22 = f.z;
+  float trace = m00 + m11 + m22;
+  Quat q;
+  if (trace > 0) {
+    float s = std::sqrt(trace + 1.0f) * 2.0f;
+    q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+  } else if (m00 > m11 && m00 > m22) {
+    float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
+    q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+  } else if (m11 > m22) {
+    float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
+    q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+  } else {
+    float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
+    q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+  }
+  return q.Normalized();
+}
+
+Quat Quat::FromToRotation(Vec3 from, Vec3 to) {
+  Vec3 a = from.Normalized(), b = to.Normalized();
+  if (a.SqrLength() == 0 || b.SqrLength() == 0) return Identity();
+  float d = Vec3::Dot(a, b);
+  if (d < -0.999999f) {
+    Vec3 axis = Vec3::Cross(Vec3::Right(), a);
+    if (axis.SqrLength() < 1e-6f) axis = Vec3::Cross(Vec3::Up(), a);
+    return AngleAxis(180.0f, axis);
+  }
+  Vec3 c = Vec3::Cross(a, b);
+  return Quat{c.x, c.y, c.z, 1.0f + d}.Normalized();
+}
+
+Quat Quat::Slerp(Quat a, Quat b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  float d = Dot(a, b);
+  if (d < 0) {
+    b = {-b.x, -b.y, -b.z, -b.w};
+    d = -d;
+  }
+  if (d > 0.9995f) {
+    return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                a.w + (b.w - a.w) * t}.Normalized();
+  }
+  float theta = std::acos(d);
+  float s = std::sin(theta);
+  float wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
+  return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
+float Quat::Angle(Quat a, Quat b) {
+  float d = std::min(std::fabs(Dot(a, b)), 1.0f);
+  return 2.0f * std::acos(d) * kRadToDeg;
+}
+
+Vec3 Quat::EulerAngles() const {
+  // Inverse of Euler(): q = Ry * Rx * Rz.
+  float sinX = 2.0f * (w * x - y * z);
+  sinX = std::clamp(sinX, -1.0f, 1.0f);
+  float ex, ey, ez;
+  if (std::fabs(sinX) > 0.9999f) {
+    ex = std::copysign(90.0f, sinX);
+    ey = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z)) * kRadToDeg;
+    ez = 0;
+  } else {
+    ex = std::asin(sinX) * kRadToDeg;
+    ey = std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y)) * kRadToDeg;
+    ez = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z)) * kRadToDeg;
+  }
+  return {WrapDegrees(ex), WrapDegrees(ey), WrapDegrees(ez)};
+}
+
+}  // namespace engine
