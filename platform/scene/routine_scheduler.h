@@ -1,0 +1,50 @@
+// Keeps every running routine with its owner and resumes each when its wait is over.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/scene/routine.h"
+
+namespace engine {
+
+class Behaviour;
+
+class RoutineScheduler {
+ public:
+  ~RoutineScheduler();
+
+  RoutineHandle Start(Behaviour* owner, Routine routine);
+  void Stop(RoutineHandle handle);
+  void StopAll(const Behaviour* owner);
+  bool IsRunning(RoutineHandle handle) const;
+  size_t RunningCount() const { return running_; }
+
+  // Resumes routines waiting on frames and seconds (the routine phase of a frame).
+  void ResumeTimed(int64_t frame, double scaledTime, double unscaledTime);
+  // Resumes routines waiting for the end of the frame.
+  void ResumeEndOfFrame();
+  void Clear();
+
+ private:
+  struct Entry {
+    Behaviour* owner = nullptr;
+    Routine::Handle root;     // the started routine
+    Routine::Handle current;  // the innermost routine being awaited (root when none)
+    uint32_t generation = 1;
+    bool active = false;
+    bool resuming = false;     // inside Resume(): frames are freed afterwards
+    bool stopRequested = false;
+    int64_t startFrame = 0;
+  };
+  // Runs the entry's innermost routine until its next wait; false when it has finished.
+  void Resume(uint32_t index);
+  void Free(uint32_t index);
+  static bool Ready(const Routine::promise_type& p, int64_t frame, double scaled, double unscaled);
+
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> free_;
+  size_t running_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,208 @@
+// A live object of the scene graph: name, layer, active flag, transform, ordered children
+// and the behaviours attached to it. Objects are made and owned by the World.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/matrix.h"
+#include "platform/core/quaternion.h"
+#include "platform/core/vector.h"
+#include "platform/scene/behaviour.h"
+
+namespace engine {
+
+class World;
+class Scene;
+
+// Refers to a scene object without owning it; knows when the object is gone.
+struct ObjectHandle {
+  uint32_t index = 0;
+  uint32_t generation = 0;  // 0: refers to nothing
+  bool operator==(const ObjectHandle&) const = default;
+};
+
+class SceneObject {
+ public:
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+  ~SceneObject();
+
+  // --- identity
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  int Layer() const { return layer_; }
+  void SetLayer(int layer);  // 0..31; anything else is refused with a warning
+  ObjectHandle Handle() const { return handle_; }
+  World& GetWorld() const { return *world_; }
+  Scene* GetScene() const { return scene_; }
+  bool IsDestroyed() const { return destroyRequested_; }
+
+  // --- active state
+  bool ActiveSelf() const { return activeSelf_; }
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+
+  // --- transform (angles in degrees; non-finite values are refused with a warning)
+  Vec3 LocalPosition() const { return localPosition_; }
+  Quat LocalRotation() const { return localRotation_; }
+  Vec3 LocalScale() const { return localScale_; }
+  Vec3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
+  void SetLocalPosition(Vec3 p);
+  void SetLocalRotation(Quat q);
+  void SetLocalScale(Vec3 s);
+  void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Quat::Euler(degrees)); }
+
+  Vec3 Position() const;
+  Quat Rotation() const;
+  Vec3 LossyScale() const;
+  Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
+  void SetPosition(Vec3 p);
+  void SetRotation(Quat q);
+  void SetEulerAngles(Vec3 degrees) { SetRotation(Quat::Euler(degrees)); }
+  void SetPositionAndRotation(Vec3 p, Quat q);
+
+  Vec3 Right() const { return Rotation() * Vec3::Right(); }
+  Vec3 Up() const { return Rotation() * Vec3::Up(); }
+  Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
+  void SetForward(Vec3 forward) { SetRotation(Quat::LookRotation(forward, Vec3::Up())); }
+  // Turns the object so its forward points at `target`.
+  void LookAt(Vec3 target, Vec3 up = Vec3::Up());
+  void Translate(Vec3 worldOffset) { SetPosition(Position() + worldOffset); }
+  void Rotate(Vec3 localEulerDegrees) { SetLocalRotation(localRotation_ * Quat::Euler(localEulerDegrees)); }
+
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
+  Vec3 InverseTransformDirection(Vec3 world) const { return Rotation().Inverse() * world; }
+  const Mat4& LocalToWorld() const;
+  // Grows whenever this object's world transform changes (its own or an ancestor's move).
+  uint32_t TransformVersion() const { return transformVersion_; }
+
+  // --- hierarchy
+  SceneObject* Parent() const { return parent_; }
+  // Re-parents (nullptr: to the scene root). Keeps the world placement when
+  // `keepWorldPlacement`, else keeps the local values. Refuses cycles.
+  void SetParent(SceneObject* parent, bool keepWorldPlacement = true);
+  int ChildCount() const { return static_cast<int>(children_.size()); }
+  SceneObject* GetChild(int index) const;  // nullptr (and a warning) when out of range
+  const std::vector<SceneObject*>& Children() const { return children_; }
+  int SiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+  SceneObject* Root();
+  // Child by path of names separated by '/', e.g. "Body/Head"; nullptr when missing.
+  SceneObject* Find(std::string_view path) const;
+  bool IsChildOf(const SceneObject* ancestor) const;
+  // A body root gathers the contacts of the colliders below it (a unit's root).
+  bool IsBody() const { return isBody_; }
+  void SetBody(bool body) { isBody_ = body; }
+  // Nearest ancestor-or-self marked as a body; this object when none is.
+  SceneObject* BodyRoot();
+
+  // --- behaviours
+  template <class T, class... Args>
+  T* AddBehaviour(Args&&... args);
+  template <class T>
+  T* GetBehaviour() const;
+  template <class T>
+  void GetBehaviours(std::vector<T*>& out) const;
+  // Self first, then children depth first; inactive objects only with includeInactive.
+  template <class T>
+  T* GetBehaviourInChildren(bool includeInactive = false) const;
+  template <class T>
+  void GetBehavioursInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+  // Self first, then each ancestor.
+  template <class T>
+  T* GetBehaviourInParent() const;
+  const std::vector<std::unique_ptr<Behaviour>>& Behaviours() const { return behaviours_; }
+
+ private:
+  friend class World;
+  friend class Behaviour;
+  SceneObject(World& world, std::string name, Scene* scene);
+
+  Behaviour* Attach(std::unique_ptr<Behaviour> behaviour, const BehaviourTraits& traits);
+  void MarkTransformChanged();
+  void UpdateWorldCache() const;
+  void RefreshActiveInHierarchy(bool parentActive);
+  void SetSceneRecursive(Scene* scene);
+
+  World* world_;
+  Scene* scene_;
+  std::string name_;
+  ObjectHandle handle_;
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool isBody_ = false;
+  bool destroyRequested_ = false;
+  bool keepAcrossLoads_ = false;
+
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_ = Vec3::One();
+  uint32_t transformVersion_ = 1;
+  mutable bool worldDirty_ = true;
+  mutable Vec3 worldPosition_;
+  mutable Quat worldRotation_;
+  mutable Vec3 worldScale_ = Vec3::One();
+  mutable Mat4 localToWorld_;
+
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Behaviour>> behaviours_;
+};
+
+// ---------------------------------------------------------------- templates
+
+template <class T, class... Args>
+T* SceneObject::AddBehaviour(Args&&... args) {
+  static_assert(std::is_base_of_v<Behaviour, T>, "AddBehaviour<T>: T must derive from engine::Behaviour");
+  auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+  T* raw = owned.get();
+  Attach(std::move(owned), BehaviourTraits::Of<T>());
+  return raw;
+}
+
+template <class T>
+T* SceneObject::GetBehaviour() const {
+  for (const auto& b : behaviours_)
+    if (auto* t = dynamic_cast<T*>(b.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+void SceneObject::GetBehaviours(std::vector<T*>& out) const {
+  for (const auto& b : behaviours_)
+    if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+}
+
+template <class T>
+T* SceneObject::GetBehaviourInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (T* t = GetBehaviour<T>()) return t;
+  for (SceneObject* c : children_)
+    if (T* t = c->GetBehaviourInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+void SceneObject::GetBehavioursInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return;
+  GetBehaviours<T>(out);
+  for (SceneObject* c : children_) c->GetBehavioursInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+T* SceneObject::GetBehaviourInParent() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (T* t = o->GetBehaviour<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,159 @@
+// The world runs frames: it owns every scene object, the clock, the routine scheduler and
+// the engine systems (physics, rendering, sound) that plug into the frame's phases.
+//
+// One frame, in order:
+//   1. input       events queued for this frame are applied (Input)
+//   2. scenes      a background scene load advances or activates
+//   3. start       OnStart of behaviours that have not had it, by execution order
+//   4. fixed       as many fixed steps as the scaled time allows (systems' FixedStep:
+//                  physics contact begin / stay callbacks)
+//   5. update      OnUpdate, by execution order
+//   6. routines    routines whose wait is over
+//   7. late        OnLateUpdate, by execution order
+//   8. render      systems' Render
+//   9. end         routines waiting for the end of the frame
+//  10. destroy     objects marked for destruction go; an immediate scene load happens
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/behaviour.h"
+#include "platform/scene/routine_scheduler.h"
+#include "platform/scene/scene_object.h"
+
+namespace engine {
+
+class Scene;
+class SceneManager;
+class TemplateLibrary;
+
+// An engine service that takes part in the frame. Systems are not owned by the world.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void FixedStep(World&) {}
+  virtual void Render(World&) {}
+  // A scene object is about to be freed (after its behaviours' OnDestroy).
+  virtual void ObjectFreed(SceneObject&) {}
+};
+
+enum class FramePhase : uint8_t { Idle, Input, Scenes, Start, Fixed, Update, Routines, Late, Render, EndOfFrame, Destroy };
+
+// Microseconds spent in each phase of the last frame.
+struct FrameProfile {
+  double input = 0, scenes = 0, start = 0, fixed = 0, update = 0, routines = 0, late = 0, render = 0, endOfFrame = 0,
+         destroy = 0, total = 0;
+};
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world whose clock Time reads and whose objects statics such as Input serve.
+  static World* Current();
+  void MakeCurrent();
+
+  // --- frames
+  // Runs one frame that lasted `unscaledSeconds` of real time.
+  void Step(float unscaledSeconds);
+  void RunFrames(int frames, float unscaledSeconds);
+  FramePhase Phase() const { return phase_; }
+  const FrameProfile& Profile() const { return profile_; }
+
+  // --- objects
+  // Makes an active object in the active scene (or under `parent`).
+  SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+  // Marks the object and its children for destruction at the end of the frame; they are
+  // deactivated at once. Destroying twice is harmless.
+  void Destroy(SceneObject* object);
+  // The object still exists (not freed) — marked objects count as existing until freed.
+  SceneObject* Resolve(ObjectHandle handle) const;
+  // Keeps a root object (and its children) alive across scene loads.
+  void KeepAcrossLoads(SceneObject* object);
+  // Root objects in creation order (kept objects included).
+  std::vector<SceneObject*> RootObjects() const;
+  // First object with this name, searched from the roots, active or not.
+  SceneObject* FindObject(std::string_view name) const;
+  size_t ObjectCount() const { return liveObjects_; }
+
+  // --- systems
+  void AddSystem(System* system);
+  void RemoveSystem(System* system);
+
+  // --- services owned by the world
+  RoutineScheduler& Routines() { return routines_; }
+  SceneManager& Scenes() { return *scenes_; }
+  TemplateLibrary& Templates() { return *templates_; }
+
+  // --- clock (read through Time)
+  struct Clock {
+    double scaledTime = 0, unscaledTime = 0, fixedTime = 0;
+    float deltaTime = 0, unscaledDeltaTime = 0;
+    float timeScale = 1;
+    float fixedDeltaTime = 0.01333f;
+    float maximumDeltaTime = 0.15f;
+    int fixedStepsThisFrame = 0;
+    int64_t frameCount = -1;
+    bool inFixedStep = false;
+  };
+  Clock& GetClock() { return clock_; }
+  const Clock& GetClock() const { return clock_; }
+
+ private:
+  friend class SceneObject;
+  friend class Behaviour;
+  friend class SceneManager;
+
+  struct Slot {
+    std::unique_ptr<SceneObject> object;
+    uint32_t generation = 1;
+  };
+  struct Scheduled {
+    Behaviour* behaviour;
+    int order;
+    uint64_t sequence;
+  };
+
+  void RunStartPhase();
+  void RunFixedSteps();
+  void RunBehaviourList(std::vector<Scheduled>& list, void (Behaviour::*hook)());
+  void RunDestroyPhase();
+  void FreeObject(SceneObject* object);
+  void Schedule(std::vector<Scheduled>& list, Behaviour* b);
+  void Unschedule(Behaviour* b);
+  void BehaviourAttached(Behaviour* b);
+  void BecameActive(SceneObject* object);    // object just became active in hierarchy
+  void BecameInactive(SceneObject* object);  // object just became inactive in hierarchy
+  void EnableBehaviour(Behaviour* b);
+  void DisableBehaviour(Behaviour* b);
+  void DestroyAllObjects(bool keepKept);
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  std::vector<SceneObject*> roots_;
+  std::vector<SceneObject*> pendingDestroy_;
+  std::vector<Behaviour*> pendingStart_;
+  std::vector<Scheduled> updateList_, lateList_;
+  bool updateListDirty_ = false;
+  size_t liveObjects_ = 0;
+  uint64_t nextSequence_ = 1;
+  std::vector<System*> systems_;
+  RoutineScheduler routines_;
+  std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<TemplateLibrary> templates_;
+  Clock clock_;
+  FramePhase phase_ = FramePhase::Idle;
+  FrameProfile profile_;
+  World* previousCurrent_ = nullptr;
+};
+
+}  // namespace engine
