@@ -88,6 +88,13 @@ class World {
   // --- systems
   void AddSystem(System* system);
   void RemoveSystem(System* system);
+  // The first added system of type T, or nullptr.
+  template <class T>
+  T* FindSystem() const {
+    for (System* s : systems_)
+      if (auto* t = dynamic_cast<T*>(s)) return t;
+    return nullptr;
+  }
 
   // --- services owned by the world
   RoutineScheduler& Routines() { return routines_; }
