@@ -1,0 +1,36 @@
+// The per-user data folder and whole-file access to it. Writes replace a file atomically:
+// a crash or a full disk mid-write leaves the previous file as it was, never a torn one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Storage {
+ public:
+  // Larger files are refused unread: nothing the game stores comes near this.
+  static constexpr size_t kMaxFileBytes = 1 << 20;
+
+  // The folder for the player's saves, without a trailing separator, created when missing:
+  // $SIEGELINE_DATA_DIR if set (tests, the sim), else $XDG_DATA_HOME/siegeline, else
+  // ~/.local/share/siegeline. Game file names are appended to it as written ("//profile0.dat").
+  static std::string DataFolder();
+
+  // True if `path` names a regular file.
+  static bool Exists(const std::string& path);
+
+  // The whole file, or nullopt after an error line (missing, unreadable, too large).
+  static std::optional<std::vector<uint8_t>> ReadAll(const std::string& path);
+
+  // Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it
+  // over `path`. On failure logs an error line, removes the temporary file and returns false;
+  // the previous content of `path` is untouched.
+  static bool WriteAll(const std::string& path, std::span<const uint8_t> bytes);
+};
+
+}  // namespace engine
