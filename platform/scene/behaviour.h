@@ -61,12 +61,15 @@ class Behaviour {
  private:
   friend class SceneObject;
   friend class World;
+  friend class RoutineScheduler;
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;
   bool startQueued_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool dying_ = false;          // its object is being freed: drop it from every list
+  uint32_t routineCount_ = 0;   // running routines owned by this behaviour
   uint32_t hooks_ = 0;          // BehaviourTraits::Hook bits
   int order_ = 0;
   uint64_t sequence_ = 0;       // creation order, the tie-breaker

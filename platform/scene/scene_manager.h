@@ -16,11 +16,14 @@ class Scene {
  public:
   const std::string& Name() const { return name_; }
   int BuildIndex() const { return buildIndex_; }
+  // A scene being built in the background: its objects get no hooks until it activates.
+  bool Dormant() const { return dormant_; }
 
  private:
   friend class SceneManager;
   std::string name_;
   int buildIndex_ = -1;
+  bool dormant_ = false;
 };
 
 // The progress of a background load: 0 to 0.9 while the build steps run, 1 once the new
@@ -80,8 +83,9 @@ class SceneManager {
     std::vector<SceneBuildStep> steps;
   };
   const Definition* FindDefinition(std::string_view name) const;
-  void Activate(const Definition& def, bool runSteps, size_t firstStep);
   void RunStep(const Definition& def, size_t step);
+  void CancelBackgroundLoad();
+  void DestroyStaged();
 
   World& world_;
   std::vector<Definition> definitions_;
@@ -90,6 +94,7 @@ class SceneManager {
   std::unique_ptr<Scene> staging_;  // the scene a background load builds
   std::shared_ptr<SceneLoad> load_;
   std::string pendingImmediate_;
+  bool building_ = false;  // a background build step is running
 };
 
 }  // namespace engine

@@ -72,9 +72,11 @@ class World {
   // --- objects
   // Makes an active object in the active scene (or under `parent`).
   SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
-  // Marks the object and its children for destruction at the end of the frame; they are
-  // deactivated at once. Destroying twice is harmless.
+  // Marks the object and its children for destruction at the end of the frame; until
+  // then they keep running. Destroying twice is harmless.
   void Destroy(SceneObject* object);
+  // The same, but the object is deactivated at once (its hooks stop now).
+  void DestroyImmediate(SceneObject* object);
   // The object still exists (not freed) — marked objects count as existing until freed.
   SceneObject* Resolve(ObjectHandle handle) const;
   // Keeps a root object (and its children) alive across scene loads.
@@ -119,6 +121,7 @@ class World {
   friend class SceneObject;
   friend class Behaviour;
   friend class SceneManager;
+  friend class TemplateLibrary;
 
   struct Slot {
     std::unique_ptr<SceneObject> object;
@@ -143,6 +146,9 @@ class World {
   void EnableBehaviour(Behaviour* b);
   void DisableBehaviour(Behaviour* b);
   void DestroyAllObjects(bool keepKept);
+  // Runs the creation hooks of a tree that was built dormant.
+  void WakeTree(SceneObject* root);
+  bool HooksSuspended(const SceneObject* o) const;
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
@@ -161,6 +167,7 @@ class World {
   FramePhase phase_ = FramePhase::Idle;
   FrameProfile profile_;
   World* previousCurrent_ = nullptr;
+  int suspendHooks_ = 0;  // > 0 while a template builds: its tree wakes when complete
 };
 
 }  // namespace engine

@@ -1,0 +1,291 @@
+#include "platform/scene/scene_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/scene/world.h"
+
+namespace engine {
+
+SceneObject::SceneObject(World& world, std::string name, Scene* scene)
+    : world_(&world), scene_(scene), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::SetLayer(int layer) {
+  if (layer < 0 || layer > 31) {
+    Log::Warning("Layer " + std::to_string(layer) + " is not in 0..31; '" + name_ + "' keeps layer " +
+                     std::to_string(layer_),
+                 this);
+    return;
+  }
+  layer_ = layer;
+}
+
+// ---------------------------------------------------------------- active state
+
+void SceneObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
+  bool now = parentActive && activeSelf_;
+  if (now == activeInHierarchy_) {
+    // Nothing changes below either: a child's state depends only on this one and its own flag.
+    return;
+  }
+  activeInHierarchy_ = now;
+  // Parents enable before children and disable after them.
+  if (now) world_->BecameActive(this);
+  // Children may be re-parented by the hooks; walk a copy.
+  std::vector<SceneObject*> children = children_;
+  for (SceneObject* c : children)
+    if (c->parent_ == this) c->RefreshActiveInHierarchy(activeInHierarchy_);
+  if (!now) world_->BecameInactive(this);
+}
+
+// ---------------------------------------------------------------- transform
+
+namespace {
+bool Finite(Vec3 v) { return v.IsFinite(); }
+}  // namespace
+
+void SceneObject::SetLocalPosition(Vec3 p) {
+  if (!Finite(p)) {
+    Log::Warning("Ignored a non-finite position for '" + name_ + "'", this);
+    return;
+  }
+  localPosition_ = p;
+  MarkTransformChanged();
+}
+
+void SceneObject::SetLocalRotation(Quat q) {
+  if (!q.IsFinite()) {
+    Log::Warning("Ignored a non-finite rotation for '" + name_ + "'", this);
+    return;
+  }
+  localRotation_ = q.Normalized();
+  MarkTransformChanged();
+}
+
+void SceneObject::SetLocalScale(Vec3 s) {
+  if (!Finite(s)) {
+    Log::Warning("Ignored a non-finite scale for '" + name_ + "'", this);
+    return;
+  }
+  localScale_ = s;
+  MarkTransformChanged();
+}
+
+void SceneObject::MarkTransformChanged() {
+  worldDirty_ = true;
+  ++transformVersion_;
+  for (SceneObject* c : children_) c->MarkTransformChanged();
+}
+
+void SceneObject::UpdateWorldCache() const {
+  if (!worldDirty_) return;
+  if (parent_) {
+    const Mat4& pm = parent_->LocalToWorld();
+    worldPosition_ = pm.MultiplyPoint3x4(localPosition_);
+    worldRotation_ = (parent_->worldRotation_ * localRotation_).Normalized();
+    worldScale_ = Vec3::Scale(parent_->worldScale_, localScale_);
+    localToWorld_ = pm * Mat4::TRS(localPosition_, localRotation_, localScale_);
+  } else {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+    localToWorld_ = Mat4::TRS(localPosition_, localRotation_, localScale_);
+  }
+  worldDirty_ = false;
+}
+
+Vec3 SceneObject::Position() const {
+  UpdateWorldCache();
+  return worldPosition_;
+}
+
+Quat SceneObject::Rotation() const {
+  UpdateWorldCache();
+  return worldRotation_;
+}
+
+Vec3 SceneObject::LossyScale() const {
+  UpdateWorldCache();
+  return worldScale_;
+}
+
+const Mat4& SceneObject::LocalToWorld() const {
+  UpdateWorldCache();
+  return localToWorld_;
+}
+
+void SceneObject::SetPosition(Vec3 p) {
+  if (!Finite(p)) {
+    Log::Warning("Ignored a non-finite position for '" + name_ + "'", this);
+    return;
+  }
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
+
+void SceneObject::SetRotation(Quat q) {
+  if (!q.IsFinite()) {
+    Log::Warning("Ignored a non-finite rotation for '" + name_ + "'", this);
+    return;
+  }
+  SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * q.Normalized() : q);
+}
+
+void SceneObject::SetPositionAndRotation(Vec3 p, Quat q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+void SceneObject::LookAt(Vec3 target, Vec3 up) {
+  Vec3 dir = target - Position();
+  if (dir.SqrLength() == 0) return;
+  SetRotation(Quat::LookRotation(dir, up));
+}
+
+Vec3 SceneObject::TransformPoint(Vec3 local) const { return LocalToWorld().MultiplyPoint3x4(local); }
+
+Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
+  // Inverse of T * R * S, without a general matrix inverse.
+  Vec3 d = Rotation().Inverse() * (world - Position());
+  Vec3 s = LossyScale();
+  auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+  return {safeDiv(d.x, s.x), safeDiv(d.y, s.y), safeDiv(d.z, s.z)};
+}
+
+// ---------------------------------------------------------------- hierarchy
+
+void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
+  if (parent == parent_) return;
+  if (parent && (parent == this || parent->IsChildOf(this))) {
+    Log::Warning("Cannot make '" + parent->name_ + "' the parent of its own ancestor '" + name_ + "'", this);
+    return;
+  }
+  if (parent && parent->world_ != world_) {
+    Log::Error("Cannot parent '" + name_ + "' to an object of another world", this);
+    return;
+  }
+  Vec3 worldPos = Position();
+  Quat worldRot = Rotation();
+  Vec3 worldScale = LossyScale();
+
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  } else {
+    auto& roots = world_->roots_;
+    auto it = std::find(roots.begin(), roots.end(), this);
+    if (it != roots.end()) roots.erase(it);
+  }
+  parent_ = parent;
+  if (parent_) {
+    parent_->children_.push_back(this);
+    if (scene_ != parent_->scene_) SetSceneRecursive(parent_->scene_);
+  } else {
+    world_->roots_.push_back(this);
+  }
+
+  if (keepWorldPlacement && parent_) {
+    localPosition_ = parent_->InverseTransformPoint(worldPos);
+    localRotation_ = (parent_->Rotation().Inverse() * worldRot).Normalized();
+    Vec3 ps = parent_->LossyScale();
+    auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
+    localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+  } else if (keepWorldPlacement) {
+    localPosition_ = worldPos;
+    localRotation_ = worldRot;
+    localScale_ = worldScale;
+  }
+  MarkTransformChanged();
+  RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void SceneObject::SetSceneRecursive(Scene* scene) {
+  scene_ = scene;
+  for (SceneObject* c : children_) c->SetSceneRecursive(scene);
+}
+
+SceneObject* SceneObject::GetChild(int index) const {
+  if (index < 0 || index >= ChildCount()) {
+    Log::Warning("'" + name_ + "' has no child " + std::to_string(index) + " (it has " +
+                     std::to_string(ChildCount()) + ")",
+                 this);
+    return nullptr;
+  }
+  return children_[static_cast<size_t>(index)];
+}
+
+int SceneObject::SiblingIndex() const {
+  const auto& list = parent_ ? parent_->children_ : world_->roots_;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? 0 : static_cast<int>(it - list.begin());
+}
+
+void SceneObject::SetSiblingIndex(int index) {
+  auto& list = parent_ ? parent_->children_ : world_->roots_;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  index = std::clamp(index, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + index, this);
+}
+
+void SceneObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+SceneObject* SceneObject::Root() {
+  SceneObject* o = this;
+  while (o->parent_) o = o->parent_;
+  return o;
+}
+
+SceneObject* SceneObject::Find(std::string_view path) const {
+  const SceneObject* node = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const SceneObject* next = nullptr;
+    for (SceneObject* c : node->children_)
+      if (c->name_ == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    node = next;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return node == this ? nullptr : const_cast<SceneObject*>(node);
+}
+
+bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
+  for (const SceneObject* o = parent_; o; o = o->parent_)
+    if (o == ancestor) return true;
+  return false;
+}
+
+SceneObject* SceneObject::BodyRoot() {
+  for (SceneObject* o = this; o; o = o->parent_)
+    if (o->isBody_) return o;
+  return this;
+}
+
+// ---------------------------------------------------------------- behaviours
+
+Behaviour* SceneObject::Attach(std::unique_ptr<Behaviour> behaviour, const BehaviourTraits& traits) {
+  Behaviour* b = behaviour.get();
+  b->object_ = this;
+  b->hooks_ = traits.hooks;
+  b->order_ = traits.order;
+  behaviours_.push_back(std::move(behaviour));
+  world_->BehaviourAttached(b);
+  return b;
+}
+
+}  // namespace engine

@@ -1,0 +1,409 @@
+#include "platform/scene/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "platform/core/log.h"
+#include "platform/scene/input.h"
+#include "platform/scene/object_template.h"
+#include "platform/scene/scene_manager.h"
+
+namespace engine {
+
+namespace {
+World* g_current = nullptr;
+
+// A hook that throws must not take the frame down with it.
+template <class F>
+void Guarded(const char* hook, Behaviour* b, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Exception in ") + hook + " of '" + b->Object().Name() + "': " + e.what(), &b->Object());
+  } catch (...) {
+    Log::Error(std::string("Unknown exception in ") + hook + " of '" + b->Object().Name() + "'", &b->Object());
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+double MicrosSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+}  // namespace
+
+World::World()
+    : scenes_(std::make_unique<SceneManager>(*this)), templates_(std::make_unique<TemplateLibrary>(*this)) {
+  previousCurrent_ = g_current;
+  g_current = this;
+}
+
+World::~World() {
+  World* before = g_current;
+  g_current = this;  // hooks running during teardown read this world
+  DestroyAllObjects(false);
+  routines_.Clear();
+  g_current = before == this ? previousCurrent_ : before;
+}
+
+World* World::Current() { return g_current; }
+void World::MakeCurrent() { g_current = this; }
+
+// ---------------------------------------------------------------- objects
+
+SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
+  uint32_t index;
+  if (!freeSlots_.empty()) {
+    index = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(slots_.size());
+    slots_.push_back({});
+  }
+  Slot& slot = slots_[index];
+  slot.object.reset(new SceneObject(*this, std::move(name), scenes_->CreationScene()));
+  SceneObject* o = slot.object.get();
+  o->handle_ = {index, slot.generation};
+  ++liveObjects_;
+  roots_.push_back(o);
+  if (parent) o->SetParent(parent, false);
+  return o;
+}
+
+SceneObject* World::Resolve(ObjectHandle handle) const {
+  if (handle.generation == 0 || handle.index >= slots_.size()) return nullptr;
+  const Slot& slot = slots_[handle.index];
+  return slot.generation == handle.generation ? slot.object.get() : nullptr;
+}
+
+void World::Destroy(SceneObject* object) {
+  if (!object || object->destroyRequested_) return;
+  object->destroyRequested_ = true;
+  pendingDestroy_.push_back(object);
+}
+
+void World::DestroyImmediate(SceneObject* object) {
+  if (!object) return;
+  object->SetActive(false);
+  Destroy(object);
+}
+
+void World::KeepAcrossLoads(SceneObject* object) {
+  if (!object) return;
+  if (object->parent_) {
+    Log::Warning("Only root objects can be kept across scene loads; keeping the root of '" + object->name_ + "'",
+                 object);
+    object = object->Root();
+  }
+  object->keepAcrossLoads_ = true;
+  object->SetSceneRecursive(scenes_->KeptScene());
+}
+
+std::vector<SceneObject*> World::RootObjects() const { return roots_; }
+
+SceneObject* World::FindObject(std::string_view name) const {
+  std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (o->name_ == name) return o;
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+  }
+  return nullptr;
+}
+
+void World::AddSystem(System* system) {
+  if (system && std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+}
+
+void World::RemoveSystem(System* system) { std::erase(systems_, system); }
+
+// ---------------------------------------------------------------- behaviour lifecycle
+
+void World::BehaviourAttached(Behaviour* b) {
+  b->sequence_ = nextSequence_++;
+  SceneObject* o = b->object_;
+  if (!o->activeInHierarchy_ || HooksSuspended(o)) return;
+  b->created_ = true;
+  Guarded("OnCreate", b, [&] { b->OnCreate(); });
+  if (b->enabled_ && !b->enabledCalled_ && o->activeInHierarchy_ && !b->dying_) {
+    b->enabledCalled_ = true;
+    Guarded("OnEnable", b, [&] { b->OnEnable(); });
+  }
+  if (!b->started_ && !b->startQueued_) {
+    b->startQueued_ = true;
+    pendingStart_.push_back(b);
+  }
+}
+
+bool World::HooksSuspended(const SceneObject* o) const {
+  return suspendHooks_ > 0 || (o->scene_ && o->scene_->Dormant());
+}
+
+void World::BecameActive(SceneObject* o) {
+  if (HooksSuspended(o)) return;
+  // Index loop: a hook may add behaviours to this object.
+  for (size_t i = 0; i < o->behaviours_.size(); ++i) {
+    Behaviour* b = o->behaviours_[i].get();
+    if (!o->activeInHierarchy_) return;  // a hook switched the object off again
+    if (!b->created_) {
+      b->created_ = true;
+      Guarded("OnCreate", b, [&] { b->OnCreate(); });
+    }
+    if (b->enabled_ && !b->enabledCalled_ && o->activeInHierarchy_) {
+      b->enabledCalled_ = true;
+      Guarded("OnEnable", b, [&] { b->OnEnable(); });
+    }
+    if (!b->started_ && !b->startQueued_) {
+      b->startQueued_ = true;
+      pendingStart_.push_back(b);
+    }
+  }
+}
+
+void World::BecameInactive(SceneObject* o) {
+  for (size_t i = 0; i < o->behaviours_.size(); ++i) {
+    Behaviour* b = o->behaviours_[i].get();
+    if (b->enabledCalled_) {
+      b->enabledCalled_ = false;
+      Guarded("OnDisable", b, [&] { b->OnDisable(); });
+    }
+    b->StopAllRoutines();
+  }
+}
+
+void World::EnableBehaviour(Behaviour* b) {
+  SceneObject* o = b->object_;
+  if (!o->activeInHierarchy_ || HooksSuspended(o) || b->enabledCalled_) return;
+  if (!b->created_) {
+    b->created_ = true;
+    Guarded("OnCreate", b, [&] { b->OnCreate(); });
+  }
+  b->enabledCalled_ = true;
+  Guarded("OnEnable", b, [&] { b->OnEnable(); });
+  if (!b->started_ && !b->startQueued_) {
+    b->startQueued_ = true;
+    pendingStart_.push_back(b);
+  }
+}
+
+void World::DisableBehaviour(Behaviour* b) {
+  if (!b->enabledCalled_) return;
+  b->enabledCalled_ = false;
+  Guarded("OnDisable", b, [&] { b->OnDisable(); });
+}
+
+// ---------------------------------------------------------------- the frame
+
+void World::Step(float unscaledSeconds) {
+  World* before = g_current;
+  g_current = this;
+  auto frameStart = Clock::now();
+  auto t = frameStart;
+  auto phaseDone = [&](double& slot) {
+    auto now = Clock::now();
+    slot = std::chrono::duration<double, std::micro>(now - t).count();
+    t = now;
+  };
+
+  if (!std::isfinite(unscaledSeconds) || unscaledSeconds < 0) {
+    Log::Warning("Frame time " + std::to_string(unscaledSeconds) + " is not a valid duration; counted as 0");
+    unscaledSeconds = 0;
+  }
+  ++clock_.frameCount;
+  clock_.unscaledDeltaTime = unscaledSeconds;
+  clock_.unscaledTime += unscaledSeconds;
+  clock_.deltaTime = std::min(unscaledSeconds, clock_.maximumDeltaTime) * clock_.timeScale;
+  clock_.scaledTime += clock_.deltaTime;
+
+  phase_ = FramePhase::Input;
+  Input::BeginFrame(clock_.frameCount);
+  phaseDone(profile_.input);
+
+  phase_ = FramePhase::Scenes;
+  scenes_->AdvanceBackgroundLoad();
+  phaseDone(profile_.scenes);
+
+  phase_ = FramePhase::Start;
+  RunStartPhase();
+  phaseDone(profile_.start);
+
+  phase_ = FramePhase::Fixed;
+  RunFixedSteps();
+  phaseDone(profile_.fixed);
+
+  phase_ = FramePhase::Update;
+  RunBehaviourList(updateList_, &Behaviour::OnUpdate);
+  phaseDone(profile_.update);
+
+  phase_ = FramePhase::Routines;
+  routines_.ResumeTimed(clock_.frameCount, clock_.scaledTime, clock_.unscaledTime);
+  phaseDone(profile_.routines);
+
+  phase_ = FramePhase::Late;
+  RunBehaviourList(lateList_, &Behaviour::OnLateUpdate);
+  phaseDone(profile_.late);
+
+  phase_ = FramePhase::Render;
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render(*this);
+  phaseDone(profile_.render);
+
+  phase_ = FramePhase::EndOfFrame;
+  routines_.ResumeEndOfFrame();
+  phaseDone(profile_.endOfFrame);
+
+  phase_ = FramePhase::Destroy;
+  RunDestroyPhase();
+  scenes_->RunPendingImmediateLoad();
+  phaseDone(profile_.destroy);
+
+  phase_ = FramePhase::Idle;
+  profile_.total = MicrosSince(frameStart);
+  g_current = before ? before : this;
+}
+
+void World::RunFrames(int frames, float unscaledSeconds) {
+  for (int i = 0; i < frames; ++i) Step(unscaledSeconds);
+}
+
+void World::RunStartPhase() {
+  // Behaviours made by a first-frame hook get theirs in the same phase, after the batch.
+  while (!pendingStart_.empty()) {
+    std::vector<Behaviour*> batch;
+    batch.swap(pendingStart_);
+    std::stable_sort(batch.begin(), batch.end(), [](const Behaviour* a, const Behaviour* b) {
+      return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
+    });
+    for (Behaviour* b : batch) {
+      if (b->dying_) continue;
+      b->startQueued_ = false;
+      if (b->started_ || !b->IsActiveAndEnabled()) continue;  // queued again when enabled
+      b->started_ = true;
+      if (b->hooks_ & BehaviourTraits::kUpdate) Schedule(updateList_, b);
+      if (b->hooks_ & BehaviourTraits::kLateUpdate) Schedule(lateList_, b);
+      if (b->hooks_ & BehaviourTraits::kStart) Guarded("OnStart", b, [&] { b->OnStart(); });
+    }
+  }
+}
+
+void World::Schedule(std::vector<Scheduled>& list, Behaviour* b) {
+  list.push_back({b, b->order_, b->sequence_});
+  updateListDirty_ = true;
+}
+
+void World::RunFixedSteps() {
+  clock_.fixedStepsThisFrame = 0;
+  const double step = clock_.fixedDeltaTime;
+  if (!(step > 0)) return;
+  float frameDelta = clock_.deltaTime;
+  // A tiny tolerance so that 3 x 0.01333 fits in a 0.04 s frame despite float rounding.
+  while (clock_.fixedTime + step <= clock_.scaledTime + 1e-7) {
+    clock_.fixedTime += step;
+    clock_.inFixedStep = true;
+    clock_.deltaTime = clock_.fixedDeltaTime;
+    ++clock_.fixedStepsThisFrame;
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(*this);
+    clock_.inFixedStep = false;
+  }
+  clock_.deltaTime = frameDelta;
+}
+
+void World::RunBehaviourList(std::vector<Scheduled>& list, void (Behaviour::*hook)()) {
+  if (updateListDirty_) {
+    auto byOrder = [](const Scheduled& a, const Scheduled& b) {
+      return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+    };
+    std::sort(updateList_.begin(), updateList_.end(), byOrder);
+    std::sort(lateList_.begin(), lateList_.end(), byOrder);
+    updateListDirty_ = false;
+  }
+  // Entries are only added in the start phase and removed in the destroy phase, so the
+  // list is stable while it runs.
+  for (size_t i = 0; i < list.size(); ++i) {
+    Behaviour* b = list[i].behaviour;
+    if (!b->enabledCalled_) continue;  // disabled or its object inactive
+    Guarded(hook == &Behaviour::OnUpdate ? "OnUpdate" : "OnLateUpdate", b, [&] { (b->*hook)(); });
+  }
+}
+
+void World::RunDestroyPhase() {
+  if (pendingDestroy_.empty()) return;
+  // Destroying may mark more objects (an OnDestroy that destroys others): loop until quiet.
+  while (!pendingDestroy_.empty()) {
+    std::vector<SceneObject*> batch;
+    batch.swap(pendingDestroy_);
+    for (SceneObject* o : batch) {
+      // A child destroyed together with its parent goes with the parent.
+      bool ancestorDying = false;
+      for (SceneObject* p = o->parent_; p; p = p->parent_)
+        if (p->destroyRequested_) ancestorDying = true;
+      if (!ancestorDying) FreeObject(o);
+    }
+  }
+}
+
+void World::FreeObject(SceneObject* root) {
+  // Switch the tree off first (OnDisable, routines stopped), then OnDestroy children first.
+  root->SetActive(false);
+  std::vector<SceneObject*> order;  // parents before children
+  order.push_back(root);
+  for (size_t i = 0; i < order.size(); ++i)
+    for (SceneObject* c : order[i]->children_) order.push_back(c);
+  // Marked before any hook runs, so an OnDestroy that destroys a sibling in this tree
+  // does not queue it a second time.
+  for (SceneObject* o : order) o->destroyRequested_ = true;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    SceneObject* o = *it;
+    for (auto& b : o->behaviours_) {
+      b->StopAllRoutines();
+      if (b->created_) Guarded("OnDestroy", b.get(), [&] { b->OnDestroy(); });
+      b->dying_ = true;
+    }
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->ObjectFreed(*o);
+  }
+  // Drop every scheduled reference to the dying behaviours before their memory goes.
+  auto dyingEntry = [](const Scheduled& s) { return s.behaviour->dying_; };
+  std::erase_if(updateList_, dyingEntry);
+  std::erase_if(lateList_, dyingEntry);
+  std::erase_if(pendingStart_, [](const Behaviour* b) { return b->dying_; });
+
+  if (root->parent_) {
+    auto& siblings = root->parent_->children_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), root));
+  } else {
+    std::erase(roots_, root);
+  }
+  for (SceneObject* o : order) {
+    Slot& slot = slots_[o->handle_.index];
+    ++slot.generation;
+    if (slot.generation == 0) slot.generation = 1;
+    freeSlots_.push_back(o->handle_.index);
+    --liveObjects_;
+  }
+  // Children's unique_ptrs live in their own slots: release them all.
+  for (SceneObject* o : order) {
+    std::unique_ptr<SceneObject> doomed = std::move(slots_[o->handle_.index].object);
+    doomed->children_.clear();
+  }
+}
+
+void World::DestroyAllObjects(bool keepKept) {
+  std::vector<SceneObject*> roots = roots_;
+  for (SceneObject* r : roots) {
+    if (keepKept && r->keepAcrossLoads_) continue;
+    FreeObject(r);
+  }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void World::WakeTree(SceneObject* root) {
+  if (!root->activeInHierarchy_ || HooksSuspended(root)) return;
+  BecameActive(root);
+  std::vector<SceneObject*> children = root->children_;
+  for (SceneObject* c : children) WakeTree(c);
+}
+
+}  // namespace engine
