@@ -26,9 +26,9 @@ void Guarded(const char* hook, Behaviour* b, F&& f) {
   }
 }
 
-using Clock = std::chrono::steady_clock;
-double MicrosSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+using WallClock = std::chrono::steady_clock;
+double MicrosSince(WallClock::time_point start) {
+  return std::chrono::duration<double, std::micro>(WallClock::now() - start).count();
 }
 }  // namespace
 
@@ -198,10 +198,10 @@ void World::DisableBehaviour(Behaviour* b) {
 void World::Step(float unscaledSeconds) {
   World* before = g_current;
   g_current = this;
-  auto frameStart = Clock::now();
+  auto frameStart = WallClock::now();
   auto t = frameStart;
   auto phaseDone = [&](double& slot) {
-    auto now = Clock::now();
+    auto now = WallClock::now();
     slot = std::chrono::duration<double, std::micro>(now - t).count();
     t = now;
   };
