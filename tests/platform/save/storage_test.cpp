@@ -1,0 +1,176 @@
+#include "platform/save/storage.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/core/log.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> BytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// Restores an environment variable when the test ends.
+class EnvGuard {
+ public:
+  explicit EnvGuard(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+  }
+  ~EnvGuard() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class StorageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/siegeline-storage-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  // Names in `folder` other than `keep`: leftovers of a write.
+  static std::vector<std::string> Others(const fs::path& folder, const std::string& keep) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename() != keep) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  fs::path root_;
+  EnvGuard dataDir_{"SIEGELINE_DATA_DIR"};
+  EnvGuard xdg_{"XDG_DATA_HOME"};
+  EnvGuard home_{"HOME"};
+};
+
+}  // namespace
+
+TEST_F(StorageTest, DataFolderFollowsTheOverrideThenXdgThenHomeAndIsCreated) {
+  setenv("SIEGELINE_DATA_DIR", (root_ / "override" / "deep/").c_str(), 1);
+  EXPECT_EQ(Storage::DataFolder(), (root_ / "override" / "deep").string());
+  EXPECT_TRUE(fs::is_directory(root_ / "override" / "deep"));
+
+  unsetenv("SIEGELINE_DATA_DIR");
+  setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
+  EXPECT_EQ(Storage::DataFolder(), (root_ / "xdg" / "siegeline").string());
+
+  setenv("XDG_DATA_HOME", "relative/ignored", 1);  // XDG says relative values do not count
+  setenv("HOME", root_.c_str(), 1);
+  EXPECT_EQ(Storage::DataFolder(), (root_ / ".local/share/siegeline").string());
+  EXPECT_TRUE(fs::is_directory(root_ / ".local/share/siegeline"));
+}
+
+TEST_F(StorageTest, GameFileNamesJoinWithTheDoubledSeparator) {
+  setenv("SIEGELINE_DATA_DIR", root_.c_str(), 1);
+  const std::string path = Storage::DataFolder() + "//profile" + "0" + ".dat";
+  EXPECT_FALSE(Storage::Exists(path));
+  ASSERT_TRUE(Storage::WriteAll(path, BytesOf("first")));
+  EXPECT_TRUE(Storage::Exists(path));
+  EXPECT_TRUE(fs::exists(root_ / "profile0.dat"));
+  ASSERT_TRUE(Storage::WriteAll(path, BytesOf("second, longer")));
+  EXPECT_EQ(Storage::ReadAll(path), BytesOf("second, longer"));
+  EXPECT_TRUE(Others(root_, "profile0.dat").empty()) << "a temporary file was left behind";
+  // An empty save is still a save.
+  ASSERT_TRUE(Storage::WriteAll(path, {}));
+  EXPECT_EQ(Storage::ReadAll(path), std::vector<uint8_t>());
+}
+
+TEST_F(StorageTest, ReadingMissingFoldersAndOversizedFilesFailsWithALine) {
+  LogCapture log;
+  EXPECT_FALSE(Storage::Exists((root_ / "missing.dat").string()));
+  EXPECT_FALSE(Storage::Exists(root_.string())) << "a folder is not a file";
+  EXPECT_FALSE(Storage::ReadAll((root_ / "missing.dat").string()));
+  EXPECT_TRUE(log.Contains("Cannot open " + (root_ / "missing.dat").string()));
+  EXPECT_FALSE(Storage::ReadAll(root_.string()));
+
+  const fs::path big = root_ / "big.dat";
+  std::ofstream(big) << std::string(Storage::kMaxFileBytes + 1, 'x');
+  log.Clear();
+  EXPECT_FALSE(Storage::ReadAll(big.string()));
+  EXPECT_TRUE(log.Contains("larger than"));
+}
+
+TEST_F(StorageTest, WriteIntoAFolderThatCannotExistFailsCleanly) {
+  const fs::path file = root_ / "plain";
+  std::ofstream(file) << "x";
+  LogCapture log;
+  EXPECT_FALSE(Storage::WriteAll((file / "profile0.dat").string(), BytesOf("data")));
+  EXPECT_EQ(log.Count(LogLevel::Error), 1);
+  EXPECT_TRUE(log.Contains("Could not save"));
+
+  setenv("SIEGELINE_DATA_DIR", (file / "sub").c_str(), 1);
+  log.Clear();
+  Storage::DataFolder();
+  EXPECT_TRUE(log.Contains("Cannot create the data folder"));
+}
+
+// The disk fills up in the middle of a save: the file size limit makes the kernel refuse
+// the write part-way, as a full disk would, and works as root and in any CI container.
+TEST_F(StorageTest, AFailedWriteKeepsThePreviousSave) {
+  const std::string path = root_.string() + "//profile0.dat";
+  ASSERT_TRUE(Storage::WriteAll(path, BytesOf("previous save")));
+
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  LogCapture log;
+  const bool written = Storage::WriteAll(path, std::vector<uint8_t>(1000, 'n'));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(log.Contains("Could not save " + path));
+  EXPECT_TRUE(log.Contains("the previous file is kept"));
+  EXPECT_EQ(Storage::ReadAll(path), BytesOf("previous save"));
+  EXPECT_TRUE(Others(root_, "profile0.dat").empty()) << "the temporary file was not removed";
+}
+
+// The same on a really full file system: a 16 KiB tmpfs. Needs the right to mount.
+TEST_F(StorageTest, AFullDiskKeepsThePreviousSave) {
+  const fs::path disk = root_ / "disk";
+  fs::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root with mount rights); the file size limit test covers this";
+  const std::string path = disk.string() + "//campaignProfile.dat";
+  const bool wroteOld = Storage::WriteAll(path, BytesOf("old progress"));
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(1024, 'f');
+    for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
+  }
+  LogCapture log;
+  const bool wroteNew = Storage::WriteAll(path, std::vector<uint8_t>(8192, 'n'));
+  const auto content = Storage::ReadAll(path);
+  const auto leftovers = Others(disk, "campaignProfile.dat");
+  umount(disk.c_str());
+
+  ASSERT_TRUE(wroteOld);
+  EXPECT_FALSE(wroteNew);
+  EXPECT_TRUE(log.Contains("No space left on device")) << (log.Lines().empty() ? "" : log.Lines()[0].text);
+  EXPECT_EQ(content, BytesOf("old progress"));
+  EXPECT_EQ(leftovers, std::vector<std::string>{"filler"});
+}
