@@ -1,0 +1,266 @@
+// Broken content files, each rejected with its own message naming file, record and field.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "match/content_loader.h"
+
+namespace {
+
+using nlohmann::json;
+using Files = std::map<std::string, json>;
+
+// The shipped files, parsed, as the starting point of every broken variant.
+Files ShippedFiles() {
+  Files files;
+  for (const char* name : {ContentLoader::kCardsFile, ContentLoader::kMeleeAttacksFile,
+                           ContentLoader::kRangedAttacksFile, ContentLoader::kProjectilesFile,
+                           ContentLoader::kSpellsFile}) {
+    std::ifstream stream(ContentLoader::ContentFolder() + "/" + name);
+    std::stringstream text;
+    text << stream.rdbuf();
+    files[name] = json::parse(text.str());
+  }
+  return files;
+}
+
+std::map<std::string, std::string> Texts(const Files& files) {
+  std::map<std::string, std::string> texts;
+  for (const auto& [name, document] : files) texts[name] = document.dump(2);
+  return texts;
+}
+
+json& Record(Files& files, const char* file, const char* list, const char* key, const std::string& name) {
+  for (json& record : files[file][list]) {
+    if (record[key] == name) return record;
+  }
+  throw std::runtime_error("no record " + name);
+}
+json& CardRecord(Files& files, const std::string& id) {
+  return Record(files, ContentLoader::kCardsFile, "cards", "cardId", id);
+}
+json& Melee(Files& files, const std::string& name) {
+  return Record(files, ContentLoader::kMeleeAttacksFile, "meleeAttacks", "name", name);
+}
+json& Ranged(Files& files, const std::string& name) {
+  return Record(files, ContentLoader::kRangedAttacksFile, "rangedAttacks", "name", name);
+}
+json& Projectile(Files& files, const std::string& name) {
+  return Record(files, ContentLoader::kProjectilesFile, "projectiles", "name", name);
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) joined += "\n  " + line;
+  return joined;
+}
+
+TEST(ContentValidationTest, ShippedFilesPassThroughTheTextPath) {
+  ContentLoadResult result = ContentLoader::LoadTexts(Texts(ShippedFiles()), "content");
+  EXPECT_TRUE(result.Ok()) << Join(result.errors);
+}
+
+struct BrokenCase {
+  const char* what;
+  std::function<void(Files&)> breakIt;
+  std::string expected;  // one of the reported lines
+  bool onlyProblem;      // and the only one
+};
+
+class BrokenContentTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenContentTest, IsRejectedWithItsOwnMessage) {
+  const BrokenCase& c = GetParam();
+  Files files = ShippedFiles();
+  c.breakIt(files);
+  ContentLoadResult result = ContentLoader::LoadTexts(Texts(files), "content");
+  EXPECT_FALSE(result.Ok());
+  EXPECT_EQ(result.content, nullptr);
+  const bool found = std::find(result.errors.begin(), result.errors.end(), c.expected) != result.errors.end();
+  EXPECT_TRUE(found) << "expected: " << c.expected << "\ngot:" << Join(result.errors);
+  if (c.onlyProblem) {
+    EXPECT_EQ(result.errors.size(), 1u) << Join(result.errors);
+  }
+}
+
+const BrokenCase kBrokenCases[] = {
+    {"unknown field",
+     [](Files& f) { CardRecord(f, "Card_Grunt")["hitpoints"] = 5; },
+     "content/cards.json: Card_Grunt: hitpoints: unknown field", true},
+    {"unknown top-level field",
+     [](Files& f) { f[ContentLoader::kSpellsFile]["spell"] = json::array(); },
+     "content/spells.json: spell: unknown field", true},
+    {"unknown enum name",
+     [](Files& f) { CardRecord(f, "Card_Grunt")["size"] = "Huge"; },
+     "content/cards.json: Card_Grunt: size: unknown Unit.Size 'Huge' (expected one of Small, Medium, Large, "
+     "VeryLarge)",
+     true},
+    {"unknown card id",
+     [](Files& f) { CardRecord(f, "Card_Ogre")["cardId"] = "Card_Troll"; },
+     "content/cards.json: record 5: cardId: unknown Card.CardId 'Card_Troll' (expected one of Card_Grunt, "
+     "Card_Archer, Card_Giant, Card_Knight, Card_Dragon, Card_Ogre, Card_Horse, Card_C_Archer, Card_C_Ballista, "
+     "Card_C_Trebuchet, Card_C_Mage, Card_Mage)",
+     false},
+    {"dangling attack reference",
+     [](Files& f) { CardRecord(f, "Card_Grunt")["meleeAttack"] = "GruntAxe"; },
+     "content/cards.json: Card_Grunt: meleeAttack: no melee attack named 'GruntAxe' in melee_attacks.json", true},
+    {"dangling projectile reference",
+     [](Files& f) { Ranged(f, "ArcherShot")["projectileData"] = "FireArrow"; },
+     "content/ranged_attacks.json: ArcherShot: projectileData: no projectile named 'FireArrow' in projectiles.json",
+     true},
+    {"dangling card reference",
+     [](Files& f) { f[ContentLoader::kCardsFile]["allAttackerCards"][0] = "Card_Horse"; 
+                    CardRecord(f, "Card_Knight")["mountCard"] = "Card_Pony"; },
+     "content/cards.json: Card_Knight: mountCard: no card 'Card_Pony' in cards.json", false},
+    {"duplicate card id",
+     [](Files& f) { f[ContentLoader::kCardsFile]["cards"].push_back(CardRecord(f, "Card_Grunt")); },
+     "content/cards.json: Card_Grunt: cardId: duplicate card id", true},
+    {"duplicate record name",
+     [](Files& f) { f[ContentLoader::kMeleeAttacksFile]["meleeAttacks"].push_back(Melee(f, "GruntSword")); },
+     "content/melee_attacks.json: GruntSword: name: duplicate name", true},
+    {"defender without its volley",
+     [](Files& f) { CardRecord(f, "Card_C_Ballista")["castleAttack"] = nullptr; },
+     "content/cards.json: Card_C_Ballista: castleAttack: required: a defender card needs the attack its floor fires",
+     true},
+    {"card without primary attack",
+     [](Files& f) { CardRecord(f, "Card_Ogre").erase("meleeAttack"); },
+     "content/cards.json: Card_Ogre: meleeAttack: required: every card needs a primary melee attack", true},
+    {"archer without ranged attack",
+     [](Files& f) { CardRecord(f, "Card_Archer").erase("rangedAttack"); },
+     "content/cards.json: Card_Archer: rangedAttack: required: archers shoot", true},
+    {"mage without spell",
+     [](Files& f) { CardRecord(f, "Card_Mage").erase("spellData"); },
+     "content/cards.json: Card_Mage: spellData: required: mages cast a spell", true},
+    {"knight without ride attack",
+     [](Files& f) { CardRecord(f, "Card_Knight")["specialMeleeAttackArray"] = json::array(); },
+     "content/cards.json: Card_Knight: specialMeleeAttackArray: a Knight card needs a KnightRide entry", true},
+    {"giant without stomp",
+     [](Files& f) { CardRecord(f, "Card_Giant").erase("specialMeleeAttackArray"); },
+     "content/cards.json: Card_Giant: specialMeleeAttackArray: a Giant card needs a GiantStomp entry", true},
+    {"horse without trample",
+     [](Files& f) { CardRecord(f, "Card_Horse")["specialMeleeAttackArray"] = {"GiantStomp"}; },
+     "content/cards.json: Card_Horse: specialMeleeAttackArray: a Horse card needs a HorseTrample entry", true},
+    {"mount without rider position",
+     [](Files& f) { CardRecord(f, "Card_Horse").erase("riderPosition"); },
+     "content/cards.json: Card_Horse: riderPosition: required for a mount: the rider would sit inside it", true},
+    {"rider and mount disagree",
+     [](Files& f) { CardRecord(f, "Card_Horse")["riderCard"] = "Card_Grunt"; },
+     "content/cards.json: Card_Knight: mountCard: Card_Horse does not name this card as its riderCard", false},
+    {"zero hit points",
+     [](Files& f) { CardRecord(f, "Card_Grunt")["hitPoints"] = 0; },
+     "content/cards.json: Card_Grunt: hitPoints: must be greater than 0, got 0", true},
+    {"negative cooldown",
+     [](Files& f) { Melee(f, "GruntSword")["attackCooldown"] = -1; },
+     "content/melee_attacks.json: GruntSword: attackCooldown: must be greater than 0, got -1", true},
+    {"windup longer than cooldown",
+     [](Files& f) { Melee(f, "OgreClub")["attackWindup"] = 3; },
+     "content/melee_attacks.json: OgreClub: attackWindup: must not exceed attackCooldown (2.2), got 3", true},
+    {"zero summon cooldown",
+     [](Files& f) { CardRecord(f, "Card_Archer")["groundSummonCooldown"] = 0; },
+     "content/cards.json: Card_Archer: groundSummonCooldown: must be greater than 0, got 0", true},
+    {"min angle not below max angle",
+     [](Files& f) { Ranged(f, "BallistaVolley")["minAngle"] = 45; },
+     "content/ranged_attacks.json: BallistaVolley: minAngle: must be below maxAngle, got 45 and 45", true},
+    {"squad without rows",
+     [](Files& f) { CardRecord(f, "Card_Grunt")["squadRows"] = 0; },
+     "content/cards.json: Card_Grunt: squadRows: must be at least 1, got 0", true},
+    {"squad without columns",
+     [](Files& f) { CardRecord(f, "Card_Ogre")["squadColumns"] = -2; },
+     "content/cards.json: Card_Ogre: squadColumns: must be at least 1, got -2", true},
+    {"chance above one",
+     [](Files& f) { CardRecord(f, "Card_Knight")["parryHitChance"] = 1.5; },
+     "content/cards.json: Card_Knight: parryHitChance: is a chance and must lie in [0, 1], got 1.5", true},
+    {"chance below zero",
+     [](Files& f) { Projectile(f, "CastleBolt")["doubleDamageChance"] = -0.1; },
+     "content/projectiles.json: CastleBolt: doubleDamageChance: is a chance and must lie in [0, 1], got -0.1", true},
+    {"range with min above max",
+     [](Files& f) { Projectile(f, "CastleArrow")["damageToUnitsRange"] = {{"min", 3}, {"max", 1}}; },
+     "content/projectiles.json: CastleArrow: damageToUnitsRange: min 3 is above max 1", true},
+    {"range written as a list",
+     [](Files& f) { Melee(f, "GiantSmash")["damageToUnitsRange"] = {8, 14}; },
+     "content/melee_attacks.json: GiantSmash: damageToUnitsRange: expected { \"min\": number, \"max\": number }",
+     true},
+    {"number given as text",
+     [](Files& f) { CardRecord(f, "Card_Dragon")["hitPoints"] = "forty"; },
+     "content/cards.json: Card_Dragon: hitPoints: expected a number, got a string", true},
+    {"fractional whole number",
+     [](Files& f) { CardRecord(f, "Card_Grunt")["squadColumns"] = 2.5; },
+     "content/cards.json: Card_Grunt: squadColumns: expected a whole number, got 2.5", true},
+    {"vector of two numbers",
+     [](Files& f) { CardRecord(f, "Card_Horse")["riderPosition"] = {0, 1}; },
+     "content/cards.json: Card_Horse: riderPosition: expected an array of 3 numbers [x, y, z], got an array", true},
+    {"mana above the cap",
+     [](Files& f) { CardRecord(f, "Card_Dragon")["manaCost"] = 11; },
+     "content/cards.json: Card_Dragon: manaCost: must lie in [0, 10] (the mana cap), got 11", true},
+    {"shadow on a projectile without one",
+     [](Files& f) { Projectile(f, "ArcherArrow")["hasShadow"] = true; },
+     "content/projectiles.json: ArcherArrow: hasShadow: only CastleRock projectiles have a shadow", true},
+    {"melee record typed as ranged",
+     [](Files& f) { Melee(f, "MageStaff")["attackType"] = "ProjectileRanged"; },
+     "content/melee_attacks.json: MageStaff: attackType: a melee attack must be SingleMelee or AreaMelee", true},
+    {"castle mage off floor 3",
+     [](Files& f) {
+       json& list = f[ContentLoader::kCardsFile]["allDefenderCards"];
+       std::swap(list[2], list[3]);
+     },
+     "content/cards.json: allDefenderCards[3]: Card_C_Trebuchet is not a spell caster; floor 3 must hold the castle "
+     "mage (an InstantSpell card)",
+     true},
+    {"default hand over budget",
+     [](Files& f) { CardRecord(f, "Card_Giant")["goldCost"] = 400; },
+     "content/cards.json: allAttackerCards: the default hand (entries 3, 4, 2, 1 with 8, 4, 2, 1 reserves) costs "
+     "1200 gold, more than the 1000 gold budget",
+     true},
+    {"defender in the attacker catalogue",
+     [](Files& f) { f[ContentLoader::kCardsFile]["allAttackerCards"].push_back("Card_C_Archer"); },
+     "content/cards.json: allAttackerCards[7]: Card_C_Archer is not a Unit card", true},
+    {"catalogue too short",
+     [](Files& f) { f[ContentLoader::kCardsFile]["allDefenderCards"].erase(3); },
+     "content/cards.json: allDefenderCards: needs at least 4 cards for the default profile, got 3", true},
+    {"record without a name",
+     [](Files& f) { Melee(f, "DragonClaw").erase("name"); },
+     "content/melee_attacks.json: record 9: name: required: a non-empty string", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenContentTest, ::testing::ValuesIn(kBrokenCases),
+                         [](const ::testing::TestParamInfo<BrokenCase>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name) {
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(ContentValidationTest, MalformedJsonNamesTheFile) {
+  auto texts = Texts(ShippedFiles());
+  texts[ContentLoader::kCardsFile].resize(texts[ContentLoader::kCardsFile].size() / 2);
+  ContentLoadResult result = ContentLoader::LoadTexts(texts, "content");
+  ASSERT_FALSE(result.Ok());
+  ASSERT_FALSE(result.errors.empty());
+  EXPECT_EQ(result.errors[0].rfind("content/cards.json: not valid JSON: ", 0), 0u) << result.errors[0];
+}
+
+TEST(ContentValidationTest, MissingFolderReportsEveryFile) {
+  ContentLoadResult result = ContentLoader::LoadFolder("/nonexistent/siegeline/content");
+  ASSERT_FALSE(result.Ok());
+  for (const char* file : {"cards.json", "melee_attacks.json", "ranged_attacks.json", "projectiles.json",
+                           "spells.json"}) {
+    const std::string line = std::string("/nonexistent/siegeline/content/") + file + ": file is missing or cannot be read";
+    EXPECT_NE(std::find(result.errors.begin(), result.errors.end(), line), result.errors.end()) << Join(result.errors);
+  }
+}
+
+TEST(ContentValidationTest, EveryProblemIsReportedNotOnlyTheFirst) {
+  Files files = ShippedFiles();
+  CardRecord(files, "Card_Grunt")["hitPoints"] = -3;
+  Melee(files, "GruntSword")["attackRange"] = 0;
+  Projectile(files, "CastleRock")["damageAreaRadius"] = -1;
+  ContentLoadResult result = ContentLoader::LoadTexts(Texts(files), "content");
+  EXPECT_EQ(result.errors.size(), 3u) << Join(result.errors);
+}
+
+}  // namespace
