@@ -109,7 +109,7 @@ void SceneManager::AdvanceBackgroundLoad() {
   // Every step has run (progress 0.9 was seen for a frame): the new scene replaces the old.
   std::shared_ptr<SceneLoad> load = load_;
   load_.reset();
-  world_.DestroyAllObjects(true);
+  world_.DestroyAllObjects(true, staging_.get());
   active_ = std::move(staging_);
   active_->name_ = def->name;
   active_->buildIndex_ = def->buildIndex;

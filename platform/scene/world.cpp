@@ -387,10 +387,11 @@ void World::FreeObject(SceneObject* root) {
   }
 }
 
-void World::DestroyAllObjects(bool keepKept) {
+void World::DestroyAllObjects(bool keepKept, const Scene* spare) {
   std::vector<SceneObject*> roots = roots_;
   for (SceneObject* r : roots) {
     if (keepKept && r->keepAcrossLoads_) continue;
+    if (spare && r->scene_ == spare) continue;
     FreeObject(r);
   }
 }

@@ -145,7 +145,8 @@ class World {
   void BecameInactive(SceneObject* object);  // object just became inactive in hierarchy
   void EnableBehaviour(Behaviour* b);
   void DisableBehaviour(Behaviour* b);
-  void DestroyAllObjects(bool keepKept);
+  // Frees every root object except kept ones (when keepKept) and those of `spare`.
+  void DestroyAllObjects(bool keepKept, const Scene* spare = nullptr);
   // Runs the creation hooks of a tree that was built dormant.
   void WakeTree(SceneObject* root);
   bool HooksSuspended(const SceneObject* o) const;

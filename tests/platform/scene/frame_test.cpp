@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/time.h"
+#include "platform/scene/world.h"
+#include "recorder.h"
+
+using namespace engine;
+
+namespace {
+class PhaseSystem : public System {
+ public:
+  explicit PhaseSystem(Journal& j) : journal_(j) {}
+  void FixedStep(World&) override { journal_.Add("fixed"); }
+  void Render(World&) override { journal_.Add("render"); }
+
+ private:
+  Journal& journal_;
+};
+
+class FrameRecorder : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void OnStart() override {
+    Recorder::OnStart();
+    StartRoutine(Loop());
+    StartRoutine(EndLoop());
+  }
+  Routine Loop() {
+    for (;;) {
+      co_await WaitFrame{};
+      journal_.Add("routine");
+    }
+  }
+  Routine EndLoop() {
+    for (;;) {
+      co_await WaitEndOfFrame{};
+      journal_.Add("end");
+    }
+  }
+  void OnUpdate() override {
+    Recorder::OnUpdate();
+    if (destroyOnFrame >= 0 && Time::FrameCount() == destroyOnFrame) GetWorld().Destroy(&Object());
+  }
+  int destroyOnFrame = -1;
+};
+}  // namespace
+
+TEST(Frame, PhasesRunInTheDocumentedOrder) {
+  Journal j;
+  World world;
+  PhaseSystem phases(j);
+  world.AddSystem(&phases);
+  auto* r = world.CreateObject("a")->AddBehaviour<FrameRecorder>(j, "a");
+  EXPECT_EQ(j.Joined(), "a.create a.enable");
+  j.lines.clear();
+  world.Step(0.0134f);  // one fixed step
+  EXPECT_EQ(j.Joined(), "a.start fixed a.update a.late render end");
+  j.lines.clear();
+  r->destroyOnFrame = 1;
+  world.Step(0.0134f);
+  EXPECT_EQ(j.Joined(), "fixed a.update routine a.late render end a.disable a.destroy");
+  EXPECT_EQ(world.ObjectCount(), 0u);
+}
+
+TEST(Frame, FirstFramesFollowExecutionOrderThenCreationOrder) {
+  Journal j;
+  World world;
+  world.CreateObject("late")->AddBehaviour<OrderedRecorder<10>>(j, "late");
+  world.CreateObject("plain")->AddBehaviour<Recorder>(j, "plain");
+  world.CreateObject("manager")->AddBehaviour<OrderedRecorder<-100>>(j, "manager");
+  world.CreateObject("plain2")->AddBehaviour<Recorder>(j, "plain2");
+  j.lines.clear();
+  world.Step(0.01f);
+  EXPECT_EQ(j.Joined(),
+            "manager.start plain.start plain2.start late.start "
+            "manager.update plain.update plain2.update late.update "
+            "manager.late plain.late plain2.late late.late");
+}
+
+namespace {
+class Spawner : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void OnStart() override {
+    Recorder::OnStart();
+    Object().GetWorld().CreateObject("fromStart")->AddBehaviour<Recorder>(journal_, "s");
+  }
+  void OnUpdate() override {
+    Recorder::OnUpdate();
+    if (!spawned) {
+      spawned = true;
+      Object().GetWorld().CreateObject("fromUpdate")->AddBehaviour<Recorder>(journal_, "u");
+    }
+  }
+  bool spawned = false;
+};
+}  // namespace
+
+TEST(Frame, ObjectsMadeDuringUpdateStartOnTheNextFrame) {
+  Journal j;
+  World world;
+  world.CreateObject("spawner")->AddBehaviour<Spawner>(j, "p");
+  j.lines.clear();
+  world.Step(0.01f);
+  // Made in a first-frame hook: started in the same start phase. Made in OnUpdate: created
+  // at once, started next frame before its first update.
+  EXPECT_EQ(j.Joined(),
+            "p.start s.create s.enable s.start p.update u.create u.enable s.update p.late s.late");
+  j.lines.clear();
+  world.Step(0.01f);
+  EXPECT_EQ(j.Joined(), "u.start p.update s.update u.update p.late s.late u.late");
+}
+
+TEST(Frame, DeactivationDisablesAndReactivationEnables) {
+  Journal j;
+  World world;
+  SceneObject* parent = world.CreateObject("parent");
+  SceneObject* child = world.CreateObject("child", parent);
+  child->AddBehaviour<Recorder>(j, "c");
+  world.Step(0.01f);
+  j.lines.clear();
+  parent->SetActive(false);
+  EXPECT_FALSE(child->ActiveInHierarchy());
+  EXPECT_TRUE(child->ActiveSelf());
+  world.Step(0.01f);
+  parent->SetActive(true);
+  world.Step(0.01f);
+  EXPECT_EQ(j.Joined(), "c.disable c.enable c.update c.late");
+}
+
+TEST(Frame, DisabledBehaviourStartsOnlyOnceEnabled) {
+  Journal j;
+  World world;
+  auto* r = world.CreateObject("a")->AddBehaviour<Recorder>(j, "a");
+  r->SetEnabled(false);
+  world.Step(0.01f);
+  EXPECT_EQ(j.Joined(), "a.create a.enable a.disable");
+  j.lines.clear();
+  r->SetEnabled(true);
+  world.Step(0.01f);
+  EXPECT_EQ(j.Joined(), "a.enable a.start a.update a.late");
+}
+
+TEST(Frame, InactiveObjectCreatesOnFirstActivation) {
+  Journal j;
+  World world;
+  SceneObject* o = world.CreateObject("pooled");
+  o->SetActive(false);
+  o->AddBehaviour<Recorder>(j, "p");
+  world.Step(0.01f);
+  EXPECT_TRUE(j.lines.empty());
+  o->SetActive(true);
+  EXPECT_EQ(j.Joined(), "p.create p.enable");
+}
+
+TEST(Frame, FixedStepsPerFrame) {
+  struct Case {
+    float frame;
+    float scale;
+    std::vector<int> steps;  // per consecutive frame
+  } cases[] = {
+      {0.04f, 1, {3, 3, 3}},        // 0.04 / 0.01333 = 3.0007
+      {0.01333f, 1, {1, 1, 1}},
+      {0.005f, 1, {0, 0, 1, 0, 0, 1}},
+      {0.5f, 1, {11, 11}},          // cut to 0.15 s: 0.15 / 0.01333 = 11.25
+      {0.04f, 0, {0, 0, 0}},        // frozen
+      {0.04f, 0.2f, {0, 1, 0, 1}},  // 0.008 s of scaled time per frame
+  };
+  for (const auto& c : cases) {
+    World world;
+    Time::SetTimeScale(c.scale);
+    std::vector<int> got;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      world.Step(c.frame);
+      got.push_back(Time::FixedStepsThisFrame());
+    }
+    EXPECT_EQ(got, c.steps) << "frame " << c.frame << " scale " << c.scale;
+  }
+}
+
+TEST(Frame, DeltaTimesAreScaledAndCapped) {
+  World world;
+  Time::SetTimeScale(0.5f);
+  world.Step(1.0f);
+  EXPECT_FLOAT_EQ(Time::UnscaledDeltaTime(), 1.0f);
+  EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.075f);  // 0.15 cap, then half
+  EXPECT_EQ(Time::FrameCount(), 0);
+  world.Step(0.02f);
+  EXPECT_EQ(Time::FrameCount(), 1);
+  EXPECT_NEAR(Time::TimeSinceStart(), 0.085, 1e-6);
+  LogCapture log;
+  Time::SetTimeScale(-1);
+  world.Step(std::nanf(""));
+  EXPECT_FLOAT_EQ(Time::TimeScale(), 0.5f);
+  EXPECT_FLOAT_EQ(Time::UnscaledDeltaTime(), 0.0f);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 2);
+}
+
+namespace {
+class Thrower : public Behaviour {
+ public:
+  void OnUpdate() override { throw std::runtime_error("boom"); }
+};
+}  // namespace
+
+TEST(Frame, AThrowingHookIsLoggedAndTheFrameGoesOn) {
+  Journal j;
+  World world;
+  LogCapture log;
+  world.CreateObject("bad")->AddBehaviour<Thrower>();
+  world.CreateObject("good")->AddBehaviour<Recorder>(j, "g");
+  world.Step(0.01f);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "Exception in OnUpdate of 'bad': boom"));
+  EXPECT_NE(j.Joined().find("g.update"), std::string::npos);
+}

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/scene/object_template.h"
+#include "platform/scene/world.h"
+#include "recorder.h"
+
+using namespace engine;
+
+namespace {
+void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+}  // namespace
+
+TEST(SceneObject, WorldTransformFollowsTheParent) {
+  World world;
+  SceneObject* castle = world.CreateObject("castle");
+  castle->SetPosition({10, 0, 0});
+  castle->SetEulerAngles({0, 180, 0});
+  castle->SetLocalScale({2, 2, 2});
+  SceneObject* floor = world.CreateObject("floor", castle);
+  floor->SetLocalPosition({1, 3, 0});
+  ExpectNear(floor->Position(), {8, 6, 0});
+  ExpectNear(floor->Forward(), {0, 0, -1});
+  ExpectNear(floor->Right(), {-1, 0, 0});
+  ExpectNear(floor->LossyScale(), {2, 2, 2});
+  uint32_t v = floor->TransformVersion();
+  castle->Translate({0, 1, 0});
+  EXPECT_GT(floor->TransformVersion(), v);
+  ExpectNear(floor->Position(), {8, 7, 0});
+  ExpectNear(floor->InverseTransformPoint({8, 7, 0}), {0, 0, 0});
+  floor->SetPosition({0, 0, 0});
+  ExpectNear(floor->LocalPosition(), {5, -0.5f, 0});
+  floor->LookAt({0, 0, 5});
+  ExpectNear(floor->Forward(), {0, 0, 1});
+}
+
+TEST(SceneObject, ReparentingKeepsWorldOrLocalPlacement) {
+  World world;
+  SceneObject* a = world.CreateObject("a");
+  a->SetPosition({5, 0, 0});
+  SceneObject* b = world.CreateObject("b");
+  b->SetPosition({1, 1, 1});
+  b->SetParent(a, true);
+  ExpectNear(b->Position(), {1, 1, 1});
+  ExpectNear(b->LocalPosition(), {-4, 1, 1});
+  SceneObject* c = world.CreateObject("c");
+  c->SetLocalPosition({1, 0, 0});
+  c->SetParent(a, false);
+  ExpectNear(c->Position(), {6, 0, 0});
+  // Cycles are refused.
+  LogCapture log;
+  a->SetParent(b);
+  EXPECT_EQ(a->Parent(), nullptr);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+TEST(SceneObject, ChildrenBySiblingIndexAndLookups) {
+  World world;
+  SceneObject* root = world.CreateObject("root");
+  SceneObject* x = world.CreateObject("x", root);
+  SceneObject* y = world.CreateObject("y", root);
+  SceneObject* z = world.CreateObject("z", root);
+  SceneObject* head = world.CreateObject("head", y);
+  EXPECT_EQ(root->GetChild(1), y);
+  z->SetAsFirstSibling();
+  EXPECT_EQ(root->GetChild(0), z);
+  EXPECT_EQ(x->SiblingIndex(), 1);
+  y->SetSiblingIndex(0);
+  EXPECT_EQ(root->GetChild(0), y);
+  EXPECT_EQ(head->Root(), root);
+  EXPECT_EQ(root->Find("y/head"), head);
+  EXPECT_EQ(root->Find("y/nose"), nullptr);
+  EXPECT_EQ(world.FindObject("head"), head);
+  LogCapture log;
+  EXPECT_EQ(root->GetChild(7), nullptr);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  y->SetBody(true);
+  EXPECT_EQ(head->BodyRoot(), y);
+  EXPECT_EQ(x->BodyRoot(), x);
+}
+
+namespace {
+class Health : public Behaviour {};
+class Armour : public Behaviour {};
+}  // namespace
+
+TEST(SceneObject, BehavioursFoundOnSelfChildrenAndParents) {
+  World world;
+  SceneObject* unit = world.CreateObject("unit");
+  SceneObject* body = world.CreateObject("body", unit);
+  SceneObject* hidden = world.CreateObject("hidden", body);
+  Health* h = unit->AddBehaviour<Health>();
+  Armour* a = hidden->AddBehaviour<Armour>();
+  EXPECT_EQ(unit->GetBehaviour<Health>(), h);
+  EXPECT_EQ(unit->GetBehaviour<Armour>(), nullptr);
+  EXPECT_EQ(unit->GetBehaviourInChildren<Armour>(), a);
+  EXPECT_EQ(hidden->GetBehaviourInParent<Health>(), h);
+  hidden->SetActive(false);
+  EXPECT_EQ(unit->GetBehaviourInChildren<Armour>(), nullptr);
+  EXPECT_EQ(unit->GetBehaviourInChildren<Armour>(true), a);
+}
+
+TEST(SceneObject, NonFiniteTransformsAreRefused) {
+  World world;
+  LogCapture log;
+  SceneObject* o = world.CreateObject("o");
+  o->SetPosition({1, 2, 3});
+  float nan = std::nanf("");
+  float inf = INFINITY;
+  o->SetPosition({nan, 0, 0});
+  o->SetLocalPosition({0, inf, 0});
+  o->SetRotation({nan, 0, 0, 1});
+  o->SetLocalScale({1, 1, -inf});
+  EXPECT_EQ(o->Position(), Vec3(1, 2, 3));
+  EXPECT_EQ(o->Rotation(), Quat::Identity());
+  EXPECT_EQ(o->LocalScale(), Vec3::One());
+  EXPECT_EQ(log.Count(LogLevel::Warning), 4);
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "Ignored a non-finite position for 'o'"));
+}
+
+TEST(SceneObject, HandlesKnowWhenTheObjectIsGone) {
+  World world;
+  SceneObject* o = world.CreateObject("o");
+  ObjectHandle h = o->Handle();
+  EXPECT_EQ(world.Resolve(h), o);
+  world.Destroy(o);
+  EXPECT_EQ(world.Resolve(h), o);  // until the end of the frame
+  world.Step(0.01f);
+  EXPECT_EQ(world.Resolve(h), nullptr);
+  SceneObject* reused = world.CreateObject("reused");
+  EXPECT_EQ(reused->Handle().index, h.index);
+  EXPECT_EQ(world.Resolve(h), nullptr);
+}
+
+TEST(ObjectTemplate, BuildsWholeTreesBeforeTheirHooksRun) {
+  World world;
+  Journal j;
+  class CountsChildren : public Behaviour {
+   public:
+    explicit CountsChildren(int* out) : out_(out) {}
+    void OnCreate() override { *out_ = Object().ChildCount(); }
+    int* out_;
+  };
+  int childrenSeen = -1;
+  world.Templates().Register("Grunt", [&](SceneObject& root) {
+    root.AddBehaviour<CountsChildren>(&childrenSeen);
+    world.CreateObject("Body", &root);
+    world.CreateObject("Weapon", &root);
+  });
+  SceneObject* g = world.Templates().Instantiate("Grunt", {1, 0, 2}, Quat::Euler(0, 90, 0));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Name(), "Grunt");
+  EXPECT_EQ(childrenSeen, 2);
+  EXPECT_EQ(g->Position(), Vec3(1, 0, 2));
+
+  LogCapture log;
+  EXPECT_EQ(world.Templates().Instantiate("Nope"), nullptr);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "No object template named 'Nope'"));
+  size_t before = world.ObjectCount();
+  world.Templates().Register("Broken", [&](SceneObject& root) {
+    root.AddBehaviour<Recorder>(j, "broken");
+    world.CreateObject("Part", &root);
+    throw std::runtime_error("missing mesh");
+  });
+  EXPECT_EQ(world.Templates().Instantiate("Broken"), nullptr);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "Object template 'Broken' failed: missing mesh"));
+  EXPECT_EQ(world.ObjectCount(), before);
+  EXPECT_TRUE(j.lines.empty());  // no hook of the half-built tree ran
+}
