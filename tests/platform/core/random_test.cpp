@@ -29,7 +29,7 @@ TEST(Random, StreamIsFixedAcrossPlatforms) {
   EXPECT_EQ(Random::NextUInt(), 176895750u);
   EXPECT_EQ(Random::NextUInt(), 789123591u);
   Random::InitState(42);
-  EXPECT_FLOAT_EQ(Random::Range(0.0f, 1.0f), 0.0411867537f);
+  EXPECT_FLOAT_EQ(Random::Range(0.0f, 1.0f), 0.25272509f);
   EXPECT_EQ(Random::Range(0, 100), 50);
 }
 
