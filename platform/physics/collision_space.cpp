@@ -1,0 +1,516 @@
+#include "platform/physics/collision_space.h"
+
+#include <btBulletCollisionCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+btVector3 Bt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btTransform Bt(Vec3 p, Quat q) { return btTransform(btQuaternion(q.x, q.y, q.z, q.w), Bt(p)); }
+
+bool Sane(float f) { return std::isfinite(f) && std::fabs(f) <= CollisionSpace::kMaxCoordinate; }
+bool Sane(Vec3 v) { return Sane(v.x) && Sane(v.y) && Sane(v.z); }
+bool Sane(Quat q) { return q.IsFinite() && Quat::Dot(q, q) > 1e-12f; }
+bool Sane(const ShapeSize& s) { return Sane(s.halfExtents) && Sane(s.radius) && Sane(s.height); }
+
+// Bullet only sees the shape for sweeps and rays; a box keeps its outer size with a margin
+// far below anything the game measures, and degenerate sizes get a sliver of thickness so
+// that Bullet's algorithms stay well defined.
+constexpr float kBoxMargin = 0.001f;
+constexpr float kMinBulletSize = 1e-4f;
+
+btConvexShape* MakeBulletShape(const WorldShape& s) {
+  switch (s.type) {
+    case ShapeType::Box: {
+      Vec3 he{std::max(s.halfExtents.x, kMinBulletSize), std::max(s.halfExtents.y, kMinBulletSize),
+              std::max(s.halfExtents.z, kMinBulletSize)};
+      auto* box = new btBoxShape(Bt(he));
+      box->setMargin(std::min(kBoxMargin, 0.5f * std::min({he.x, he.y, he.z})));
+      return box;
+    }
+    case ShapeType::Sphere:
+      return new btSphereShape(std::max(s.radius, kMinBulletSize));
+    case ShapeType::Capsule: {
+      float r = std::max(s.radius, kMinBulletSize), h = 2 * s.halfSegment;
+      if (s.axis == 0) return new btCapsuleShapeX(r, h);
+      if (s.axis == 2) return new btCapsuleShapeZ(r, h);
+      return new btCapsuleShape(r, h);
+    }
+  }
+  return nullptr;
+}
+
+WorldShape MakeWorldShape(const ShapeSize& size, Vec3 position, Quat rotation) {
+  switch (size.type) {
+    case ShapeType::Box: return WorldShape::Box(position, size.halfExtents, rotation);
+    case ShapeType::Sphere: return WorldShape::Sphere(position, size.radius);
+    case ShapeType::Capsule: return WorldShape::Capsule(position, size.radius, size.height, size.axis, rotation);
+  }
+  return {};
+}
+
+uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }
+
+}  // namespace
+
+struct CollisionSpace::Impl {
+  struct Entry {
+    std::unique_ptr<btCollisionObject> object;
+    std::unique_ptr<btConvexShape> bulletShape;
+    WorldShape world;
+    ShapeSize size;
+    Vec3 position;
+    Quat rotation;
+    void* owner = nullptr;
+    uint32_t sequence = 0;  // order of addition: sorts results and contact pairs
+    uint32_t group = 0;
+    uint32_t stamp = 0;     // query de-duplication
+    int layer = 0;
+    bool alive = false, enabled = false, validPose = false, validSize = false, inWorld = false, trigger = false;
+    bool Active() const { return alive && enabled && validPose && validSize; }
+  };
+
+  struct PairFilter : btOverlapFilterCallback {
+    Impl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+      const Entry& a = impl->EntryOf(p0);
+      const Entry& b = impl->EntryOf(p1);
+      return impl->MayTouch(a, b);
+    }
+  };
+
+  struct Candidate {
+    uint64_t key;
+    ShapeId a, b;
+  };
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  PairFilter filter;
+
+  std::vector<Entry> entries;
+  std::vector<ShapeId> freeIds;
+  size_t live = 0;
+  uint32_t nextSequence = 1;
+  uint32_t matrix[32];
+  bool matrixChanged = false;
+
+  std::vector<ContactPair> contacts;     // the last step's pairs, as handed out
+  std::vector<uint64_t> touching;        // keys still touching (ends removed at once)
+  std::vector<Candidate> candidates;
+  ContactStepStats stats;
+
+  std::vector<ShapeId> scratch;
+  std::vector<SpaceSweepHit> sweepScratch;
+  uint32_t stamp = 0;
+
+  Impl() {
+    std::fill(std::begin(matrix), std::end(matrix), 0xffffffffu);
+    // Pairs are found in one pass over the trees at the step, not on every bounds update.
+    broadphase.m_deferedcollide = true;
+    filter.impl = this;
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    world.setForceUpdateAllAabbs(false);
+  }
+
+  ~Impl() {
+    for (Entry& e : entries)
+      if (e.inWorld) world.removeCollisionObject(e.object.get());
+  }
+
+  const Entry& EntryOf(const btBroadphaseProxy* p) const {
+    auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+    return entries[static_cast<size_t>(o->getUserIndex())];
+  }
+
+  bool MayTouch(const Entry& a, const Entry& b) const {
+    if (!a.trigger && !b.trigger) return false;
+    if (a.group != 0 && a.group == b.group) return false;
+    return (matrix[a.layer] >> b.layer) & 1u;
+  }
+
+  Entry& At(ShapeId id) {
+    assert(id < entries.size() && entries[id].alive && "CollisionSpace: unknown or removed shape id");
+    return entries[id];
+  }
+  const Entry& At(ShapeId id) const {
+    assert(id < entries.size() && entries[id].alive && "CollisionSpace: unknown or removed shape id");
+    return entries[id];
+  }
+
+  void PushBounds(Entry& e) {
+    Vec3 ext = e.world.AabbExtents();
+    broadphase.setAabb(e.object->getBroadphaseHandle(), Bt(e.world.center - ext), Bt(e.world.center + ext), &dispatcher);
+  }
+
+  // Puts the entry into Bullet's world or takes it out, to match its state.
+  void Refresh(ShapeId id) {
+    Entry& e = entries[id];
+    bool want = e.Active();
+    if (e.inWorld && !want) {
+      world.removeCollisionObject(e.object.get());
+      e.inWorld = false;
+      ForgetContacts(e.sequence);
+    } else if (!e.inWorld && want) {
+      world.addCollisionObject(e.object.get(), int(1u << e.layer), int(matrix[e.layer]));
+      e.inWorld = true;
+      PushBounds(e);
+    }
+  }
+
+  // Taken out and put back, so the broad phase re-filters every pair of the entry.
+  void Reinsert(ShapeId id) {
+    Entry& e = entries[id];
+    if (!e.inWorld) return;
+    world.removeCollisionObject(e.object.get());
+    world.addCollisionObject(e.object.get(), int(1u << e.layer), int(matrix[e.layer]));
+    PushBounds(e);
+  }
+
+  void ForgetContacts(uint32_t sequence) {
+    std::erase_if(touching, [sequence](uint64_t k) { return uint32_t(k >> 32) == sequence || uint32_t(k) == sequence; });
+  }
+
+  void ApplyMatrix() {
+    if (!matrixChanged) return;
+    matrixChanged = false;
+    for (ShapeId id = 0; id < entries.size(); ++id) Reinsert(id);
+  }
+
+  // Collects the active entries on `mask` that touch `shape` into `scratch`, sorted by order
+  // of addition.
+  void Gather(const WorldShape& shape, uint32_t mask) {
+    ApplyMatrix();
+    scratch.clear();
+    Vec3 ext = shape.AabbExtents();
+    struct Collect : btBroadphaseAabbCallback {
+      Impl* impl;
+      const WorldShape* shape;
+      uint32_t mask;
+      bool process(const btBroadphaseProxy* p) override {
+        auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+        ShapeId id = ShapeId(o->getUserIndex());
+        const Entry& e = impl->entries[id];
+        if (((mask >> e.layer) & 1u) && ShapesTouch(*shape, e.world, kTouchTolerance)) impl->scratch.push_back(id);
+        return true;
+      }
+    } collect;
+    collect.impl = this;
+    collect.shape = &shape;
+    collect.mask = mask;
+    broadphase.aabbTest(Bt(shape.center - ext), Bt(shape.center + ext), collect);
+    std::sort(scratch.begin(), scratch.end(),
+              [this](ShapeId a, ShapeId b) { return entries[a].sequence < entries[b].sequence; });
+  }
+};
+
+CollisionSpace::CollisionSpace() : impl_(std::make_unique<Impl>()) {}
+CollisionSpace::~CollisionSpace() = default;
+
+ShapeId CollisionSpace::Add(const ShapeSize& size, Vec3 position, Quat rotation, int layer, bool trigger,
+                            void* owner) {
+  ShapeId id;
+  if (!impl_->freeIds.empty()) {
+    id = impl_->freeIds.back();
+    impl_->freeIds.pop_back();
+  } else {
+    id = ShapeId(impl_->entries.size());
+    impl_->entries.emplace_back();
+  }
+  Impl::Entry& e = impl_->entries[id];
+  e = Impl::Entry{};
+  e.object = std::make_unique<btCollisionObject>();
+  e.object->setUserIndex(int(id));
+  e.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  e.object->setActivationState(DISABLE_DEACTIVATION);
+  e.alive = true;
+  e.enabled = true;
+  e.owner = owner;
+  e.sequence = impl_->nextSequence++;
+  e.layer = std::clamp(layer, 0, 31);
+  e.trigger = trigger;
+  e.position = {};
+  e.rotation = Quat::Identity();
+  e.validPose = true;
+  ++impl_->live;
+  SetSize(id, size);
+  SetPose(id, position, rotation);
+  return id;
+}
+
+void CollisionSpace::Remove(ShapeId id) {
+  Impl::Entry& e = impl_->At(id);
+  e.enabled = false;
+  impl_->Refresh(id);
+  impl_->ForgetContacts(e.sequence);
+  e = Impl::Entry{};
+  impl_->freeIds.push_back(id);
+  --impl_->live;
+}
+
+bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
+  Impl::Entry& e = impl_->At(id);
+  e.validPose = Sane(position) && Sane(rotation);
+  if (e.validPose) {
+    e.position = position;
+    e.rotation = rotation.Normalized();
+    e.world.center = position;
+    e.world.SetRotation(e.rotation);
+    e.object->setWorldTransform(Bt(position, e.rotation));
+    if (e.inWorld) impl_->PushBounds(e);
+  }
+  impl_->Refresh(id);
+  return e.validPose;
+}
+
+bool CollisionSpace::SetSize(ShapeId id, const ShapeSize& size) {
+  Impl::Entry& e = impl_->At(id);
+  e.validSize = Sane(size);
+  if (e.validSize) {
+    e.size = size;
+    e.world = MakeWorldShape(size, e.position, e.rotation);
+    e.bulletShape.reset(MakeBulletShape(e.world));
+    e.object->setCollisionShape(e.bulletShape.get());
+    if (e.inWorld) impl_->PushBounds(e);
+  }
+  impl_->Refresh(id);
+  return e.validSize;
+}
+
+void CollisionSpace::SetLayer(ShapeId id, int layer) {
+  Impl::Entry& e = impl_->At(id);
+  layer = std::clamp(layer, 0, 31);
+  if (e.layer == layer) return;
+  e.layer = layer;
+  impl_->ForgetContacts(e.sequence);  // a new layer is a new set of contacts
+  impl_->Reinsert(id);
+}
+
+void CollisionSpace::SetTrigger(ShapeId id, bool trigger) {
+  Impl::Entry& e = impl_->At(id);
+  if (e.trigger == trigger) return;
+  e.trigger = trigger;
+  impl_->Reinsert(id);
+}
+
+void CollisionSpace::SetEnabled(ShapeId id, bool enabled) {
+  Impl::Entry& e = impl_->At(id);
+  if (e.enabled == enabled) return;
+  e.enabled = enabled;
+  impl_->Refresh(id);
+}
+
+void CollisionSpace::SetGroup(ShapeId id, uint32_t group) {
+  Impl::Entry& e = impl_->At(id);
+  if (e.group == group) return;
+  e.group = group;
+  impl_->Reinsert(id);
+}
+
+bool CollisionSpace::IsAlive(ShapeId id) const { return id < impl_->entries.size() && impl_->entries[id].alive; }
+bool CollisionSpace::IsEnabled(ShapeId id) const { return IsAlive(id) && impl_->entries[id].Active(); }
+void* CollisionSpace::Owner(ShapeId id) const { return IsAlive(id) ? impl_->entries[id].owner : nullptr; }
+int CollisionSpace::Layer(ShapeId id) const { return impl_->At(id).layer; }
+bool CollisionSpace::IsTrigger(ShapeId id) const { return impl_->At(id).trigger; }
+const WorldShape& CollisionSpace::Shape(ShapeId id) const { return impl_->At(id).world; }
+size_t CollisionSpace::Count() const { return impl_->live; }
+
+void CollisionSpace::SetLayerCollision(int a, int b, bool collide) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return;
+  uint32_t before = impl_->matrix[a];
+  uint32_t beforeB = impl_->matrix[b];
+  if (collide) {
+    impl_->matrix[a] |= 1u << b;
+    impl_->matrix[b] |= 1u << a;
+  } else {
+    impl_->matrix[a] &= ~(1u << b);
+    impl_->matrix[b] &= ~(1u << a);
+  }
+  if (before != impl_->matrix[a] || beforeB != impl_->matrix[b]) impl_->matrixChanged = true;
+}
+
+bool CollisionSpace::LayerCollision(int a, int b) const {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+  return (impl_->matrix[a] >> b) & 1u;
+}
+
+uint32_t CollisionSpace::LayerCollisionMask(int layer) const {
+  return layer < 0 || layer > 31 ? 0u : impl_->matrix[layer];
+}
+
+const std::vector<ContactPair>& CollisionSpace::StepContacts() {
+  Impl& m = *impl_;
+  m.ApplyMatrix();
+  m.world.computeOverlappingPairs();
+
+  m.candidates.clear();
+  btBroadphasePairArray& pairs = m.world.getPairCache()->getOverlappingPairArray();
+  m.stats.candidatePairs = pairs.size();
+  for (int i = 0; i < pairs.size(); ++i) {
+    const btBroadphasePair& p = pairs[i];
+    ShapeId ia = ShapeId(static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject)->getUserIndex());
+    ShapeId ib = ShapeId(static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject)->getUserIndex());
+    const Impl::Entry& a = m.entries[ia];
+    const Impl::Entry& b = m.entries[ib];
+    // The pair cache filtered at pair creation; the check again covers pairs made before a
+    // change of trigger, group or matrix reached them.
+    if (!m.MayTouch(a, b) || !ShapesTouch(a.world, b.world, kTouchTolerance)) continue;
+    if (a.sequence < b.sequence)
+      m.candidates.push_back({PairKey(a.sequence, b.sequence), ia, ib});
+    else
+      m.candidates.push_back({PairKey(b.sequence, a.sequence), ib, ia});
+  }
+  std::sort(m.candidates.begin(), m.candidates.end(),
+            [](const Impl::Candidate& x, const Impl::Candidate& y) { return x.key < y.key; });
+
+  // Both lists are sorted by key: one merge walk tells new pairs from lasting ones.
+  m.contacts.clear();
+  size_t j = 0;
+  for (const Impl::Candidate& c : m.candidates) {
+    while (j < m.touching.size() && m.touching[j] < c.key) ++j;
+    bool lasting = j < m.touching.size() && m.touching[j] == c.key;
+    m.contacts.push_back({c.a, c.b, !lasting});
+  }
+  m.touching.clear();
+  for (const Impl::Candidate& c : m.candidates) m.touching.push_back(c.key);
+  m.stats.touchingPairs = int(m.contacts.size());
+  return m.contacts;
+}
+
+const std::vector<ContactPair>& CollisionSpace::Contacts() const { return impl_->contacts; }
+const ContactStepStats& CollisionSpace::LastStepStats() const { return impl_->stats; }
+
+int CollisionSpace::Overlap(const WorldShape& shape, uint32_t mask, std::span<ShapeId> out) {
+  impl_->Gather(shape, mask);
+  size_t n = std::min(out.size(), impl_->scratch.size());
+  std::copy_n(impl_->scratch.begin(), n, out.begin());
+  return int(n);
+}
+
+int CollisionSpace::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, uint32_t mask, std::span<ShapeId> out) {
+  if (!Sane(center) || !Sane(halfExtents) || !Sane(rotation)) return 0;
+  return Overlap(WorldShape::Box(center, halfExtents, rotation.Normalized()), mask, out);
+}
+
+int CollisionSpace::OverlapSphere(Vec3 center, float radius, uint32_t mask, std::span<ShapeId> out) {
+  if (!Sane(center) || !Sane(radius)) return 0;
+  return Overlap(WorldShape::Sphere(center, radius), mask, out);
+}
+
+int CollisionSpace::BoxSweep(Vec3 center, Vec3 halfExtents, Quat rotation, Vec3 direction, float distance,
+                             uint32_t mask, std::span<SpaceSweepHit> out) {
+  Impl& m = *impl_;
+  if (!Sane(center) || !Sane(halfExtents) || !Sane(rotation) || !Sane(direction) || !std::isfinite(distance))
+    return 0;
+  rotation = rotation.Normalized();
+  Vec3 dir = direction.Normalized();
+  distance = std::min(std::max(distance, 0.0f), kMaxCoordinate);
+  if (dir == Vec3{}) distance = 0;
+
+  std::vector<SpaceSweepHit>& hits = m.sweepScratch;
+  hits.clear();
+  ++m.stamp;
+  // Bullet reports a shape already touching the box at the start only when the motion goes
+  // deeper into it, so the start pose is an overlap query of its own.
+  WorldShape start = WorldShape::Box(center, halfExtents, rotation);
+  m.Gather(start, mask);
+  for (ShapeId id : m.scratch) {
+    m.entries[id].stamp = m.stamp;
+    hits.push_back({id, m.entries[id].world.ClosestPoint(center), -dir, 0.0f});
+  }
+
+  if (distance > 0) {
+    struct AllHits : btCollisionWorld::ConvexResultCallback {
+      Impl* impl;
+      uint32_t mask;
+      float distance;
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Impl::Entry& e = impl->EntryOf(proxy);
+        return e.stamp != impl->stamp && ((mask >> e.layer) & 1u);
+      }
+      btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        ShapeId id = ShapeId(r.m_hitCollisionObject->getUserIndex());
+        Impl::Entry& e = impl->entries[id];
+        if (e.stamp != impl->stamp) {
+          e.stamp = impl->stamp;
+          btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+          impl->sweepScratch.push_back({id, FromBt(r.m_hitPointLocal), FromBt(n).Normalized(), r.m_hitFraction * distance});
+        }
+        // Not lowered: every shape along the whole path is wanted, not just the nearest.
+        return m_closestHitFraction;
+      }
+    } all;
+    all.impl = &m;
+    all.mask = mask;
+    all.distance = distance;
+    all.m_collisionFilterGroup = -1;
+    all.m_collisionFilterMask = -1;
+    Vec3 he{std::max(std::fabs(halfExtents.x), kMinBulletSize), std::max(std::fabs(halfExtents.y), kMinBulletSize),
+            std::max(std::fabs(halfExtents.z), kMinBulletSize)};
+    btBoxShape cast(Bt(he));
+    cast.setMargin(std::min(kBoxMargin, 0.5f * std::min({he.x, he.y, he.z})));
+    m.world.convexSweepTest(&cast, Bt(center, rotation), Bt(center + dir * distance, rotation), all);
+
+    // A shape met exactly at the end of the path touches the box there.
+    WorldShape end = WorldShape::Box(center + dir * distance, halfExtents, rotation);
+    m.Gather(end, mask);
+    for (ShapeId id : m.scratch) {
+      if (m.entries[id].stamp == m.stamp) continue;
+      m.entries[id].stamp = m.stamp;
+      Vec3 p = m.entries[id].world.ClosestPoint(end.center);
+      hits.push_back({id, p, -dir, distance});
+    }
+  }
+  std::sort(hits.begin(), hits.end(), [&m](const SpaceSweepHit& a, const SpaceSweepHit& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return m.entries[a.shape].sequence < m.entries[b.shape].sequence;
+  });
+  size_t n = std::min(out.size(), hits.size());
+  std::copy_n(hits.begin(), n, out.begin());
+  return int(n);
+}
+
+bool CollisionSpace::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, SpaceRayHit& hit) {
+  Impl& m = *impl_;
+  hit = SpaceRayHit{};
+  if (!Sane(origin) || !Sane(direction) || std::isnan(maxDistance)) return false;
+  Vec3 dir = direction.Normalized();
+  if (dir == Vec3{} || !(maxDistance >= 0)) return false;
+  m.ApplyMatrix();
+  maxDistance = std::min(maxDistance, kMaxCoordinate);
+  // Reaching a little past the end finds a shape lying exactly at the maximum distance.
+  float reach = maxDistance + kTouchTolerance;
+
+  struct Nearest : btCollisionWorld::ClosestRayResultCallback {
+    Nearest(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
+    Impl* impl;
+    uint32_t mask;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return (mask >> impl->EntryOf(proxy).layer) & 1u;
+    }
+  } nearest(Bt(origin), Bt(origin + dir * reach));
+  nearest.impl = &m;
+  nearest.mask = mask;
+  // The stock group (1) would hide shapes whose filter mask lacks bit 0.
+  nearest.m_collisionFilterGroup = -1;
+  nearest.m_collisionFilterMask = -1;
+  nearest.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  m.world.rayTest(Bt(origin), Bt(origin + dir * reach), nearest);
+  if (!nearest.hasHit()) return false;
+  hit.shape = ShapeId(nearest.m_collisionObject->getUserIndex());
+  hit.distance = std::min(nearest.m_closestHitFraction * reach, maxDistance);
+  hit.point = origin + dir * hit.distance;
+  hit.normal = FromBt(nearest.m_hitNormalWorld).Normalized();
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,353 @@
+#include "platform/physics/collision_space.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr uint32_t kAll = 0xffffffffu;
+
+struct Placed {
+  ShapeSize size;
+  Vec3 position;
+  Quat rotation = Quat::Identity();
+};
+
+// ---------------------------------------------------------------- overlap queries
+
+struct OverlapCase {
+  const char* name;
+  bool sphereQuery;  // else a box of half extent 0.5 at the origin
+  Quat queryRotation;
+  Placed target;
+  bool expected;
+};
+
+const Quat kYaw45 = Quat::Euler(0, 45, 0);
+
+const OverlapCase kOverlapCases[] = {
+    {"box touches box face", false, {}, {ShapeSize::Box({0.5f, 0.5f, 0.5f}), {1.0f, 0, 0}}, true},
+    {"box just apart from box", false, {}, {ShapeSize::Box({0.5f, 0.5f, 0.5f}), {1.005f, 0, 0}}, false},
+    {"box 0.55 from box is not found", false, {}, {ShapeSize::Box({0.5f, 0.5f, 0.5f}), {1.55f, 0, 0}}, false},
+    {"box 0.55 from sphere is not found", false, {}, {ShapeSize::Sphere(0.1f), {1.15f, 0, 0}}, false},
+    {"box touches sphere", false, {}, {ShapeSize::Sphere(0.5f), {1.0f, 0, 0}}, true},
+    {"box just apart from sphere", false, {}, {ShapeSize::Sphere(0.5f), {1.005f, 0, 0}}, false},
+    // The corner of the box overlapped by 0.005: a rounded (margin) box would miss it.
+    {"sphere overlapping a box corner slightly", false, {},
+     {ShapeSize::Sphere(0.1f), Vec3{0.5f, 0.5f, 0.5f} + Vec3::One() * ((0.1f - 0.005f) / std::sqrt(3.f))}, true},
+    {"sphere near a box edge but apart", false, {}, {ShapeSize::Sphere(0.1f), {0.6f, 0.6f, 0}}, false},
+    {"rotated box reaches with its corner", false, kYaw45, {ShapeSize::Sphere(0.1f), {0.80f, 0, 0}}, true},
+    {"rotated box corner just short", false, kYaw45, {ShapeSize::Sphere(0.1f), {0.81f, 0, 0}}, false},
+    {"rotated target box touches", false, {}, {ShapeSize::Box({0.5f, 0.5f, 0.5f}), {1.2071f, 0, 0}, kYaw45}, true},
+    {"rotated target box just apart", false, {}, {ShapeSize::Box({0.5f, 0.5f, 0.5f}), {1.215f, 0, 0}, kYaw45}, false},
+    {"upright capsule touches side", false, {}, {ShapeSize::Capsule(0.3f, 2), {0.8f, 0, 0}}, true},
+    {"upright capsule just apart", false, {}, {ShapeSize::Capsule(0.3f, 2), {0.81f, 0, 0}}, false},
+    {"capsule cap touches top", false, {}, {ShapeSize::Capsule(0.3f, 2), {0, 1.5f, 0}}, true},
+    {"capsule cap above top", false, {}, {ShapeSize::Capsule(0.3f, 2), {0, 1.51f, 0}}, false},
+    {"lying capsule (x axis) touches", false, {}, {ShapeSize::Capsule(0.3f, 2, 0), {1.5f, 0, 0}}, true},
+    {"lying capsule (x axis) just apart", false, {}, {ShapeSize::Capsule(0.3f, 2, 0), {1.51f, 0, 0}}, false},
+    {"capsule crossing the box diagonally", false, {}, {ShapeSize::Capsule(0.1f, 6), {0, 0, 0}, Quat::Euler(0, 0, 60)}, true},
+    {"small box inside big box", false, {}, {ShapeSize::Box({0.1f, 0.1f, 0.1f}), {0.1f, 0.1f, 0}}, true},
+    {"big box around the query", false, {}, {ShapeSize::Box({5, 5, 5}), {1, 0, 0}}, true},
+    {"sphere touches sphere", true, {}, {ShapeSize::Sphere(0.5f), {1.0f, 0, 0}}, true},
+    {"sphere just apart from sphere", true, {}, {ShapeSize::Sphere(0.5f), {1.005f, 0, 0}}, false},
+    {"sphere touches capsule side", true, {}, {ShapeSize::Capsule(0.5f, 3, 2), {1.0f, 0, 1}}, true},
+    {"sphere apart from capsule end", true, {}, {ShapeSize::Capsule(0.5f, 3, 2), {0, 0, 2.01f}}, false},
+    {"sphere touches box face", true, {}, {ShapeSize::Box({0.5f, 0.5f, 0.5f}), {0, -1.0f, 0}}, true},
+    {"sphere just apart from box corner", true, {},
+     {ShapeSize::Box({0.5f, 0.5f, 0.5f}), Vec3::One() * (0.5f + 0.505f / std::sqrt(3.f))}, false},
+};
+
+TEST(CollisionSpaceOverlap, TableOfShapes) {
+  for (const OverlapCase& c : kOverlapCases) {
+    CollisionSpace space;
+    space.Add(c.target.size, c.target.position, c.target.rotation, 0, false, nullptr);
+    std::array<ShapeId, 4> out{};
+    int n = c.sphereQuery ? space.OverlapSphere({0, 0, 0}, 0.5f, kAll, out)
+                          : space.OverlapBox({0, 0, 0}, {0.5f, 0.5f, 0.5f}, c.queryRotation, kAll, out);
+    EXPECT_EQ(n == 1, c.expected) << c.name;
+  }
+}
+
+TEST(CollisionSpaceOverlap, MaskFiltersByLayer) {
+  CollisionSpace space;
+  ShapeId a = space.Add(ShapeSize::Sphere(0.5f), {0, 0, 0}, {}, 16, true, nullptr);
+  ShapeId b = space.Add(ShapeSize::Sphere(0.5f), {0.2f, 0, 0}, {}, 24, true, nullptr);
+  std::array<ShapeId, 4> out{};
+  ASSERT_EQ(space.OverlapSphere({0, 0, 0}, 1, 1u << 16, out), 1);
+  EXPECT_EQ(out[0], a);
+  ASSERT_EQ(space.OverlapSphere({0, 0, 0}, 1, 1u << 24, out), 1);
+  EXPECT_EQ(out[0], b);
+  EXPECT_EQ(space.OverlapSphere({0, 0, 0}, 1, (1u << 16) | (1u << 24), out), 2);
+  EXPECT_EQ(space.OverlapSphere({0, 0, 0}, 1, 1u << 8, out), 0);
+  // A layer change is seen by the next query.
+  space.SetLayer(a, 8);
+  EXPECT_EQ(space.OverlapSphere({0, 0, 0}, 1, 1u << 8, out), 1);
+}
+
+TEST(CollisionSpaceOverlap, BufferCapKeepsTheFirstAdded) {
+  CollisionSpace space;
+  std::vector<ShapeId> ids;
+  for (int i = 0; i < 300; ++i)
+    ids.push_back(space.Add(ShapeSize::Box({0.05f, 0.05f, 0.05f}), {float(i % 30) * 0.2f - 3, 0, float(i / 30) * 0.2f - 1},
+                            {}, 9, true, nullptr));
+  std::vector<ShapeId> out(256);
+  EXPECT_EQ(space.OverlapBox({0, 0, 0}, {4, 1, 4}, {}, kAll, out), 256);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(out[i], ids[i]);
+  EXPECT_EQ(space.OverlapSphere({0, 0, 0}, 10, kAll, std::span<ShapeId>(out.data(), 3)), 3);
+  EXPECT_EQ(space.OverlapSphere({0, 0, 0}, 10, kAll, std::span<ShapeId>()), 0);
+}
+
+TEST(CollisionSpaceOverlap, DisabledAndMovedShapes) {
+  CollisionSpace space;
+  ShapeId a = space.Add(ShapeSize::Sphere(0.5f), {0, 0, 0}, {}, 0, false, nullptr);
+  std::array<ShapeId, 2> out{};
+  space.SetEnabled(a, false);
+  EXPECT_EQ(space.OverlapSphere({0, 0, 0}, 1, kAll, out), 0);
+  space.SetEnabled(a, true);
+  EXPECT_EQ(space.OverlapSphere({0, 0, 0}, 1, kAll, out), 1);
+  space.SetPose(a, {20, 0, 0}, {});
+  EXPECT_EQ(space.OverlapSphere({0, 0, 0}, 1, kAll, out), 0);
+  EXPECT_EQ(space.OverlapSphere({20, 0, 0}, 1, kAll, out), 1);
+  space.SetSize(a, ShapeSize::Sphere(0.1f));
+  EXPECT_EQ(space.OverlapSphere({21.2f, 0, 0}, 1, kAll, out), 0);
+  space.Remove(a);
+  EXPECT_EQ(space.OverlapSphere({20, 0, 0}, 1, kAll, out), 0);
+  EXPECT_EQ(space.Count(), 0u);
+}
+
+// ---------------------------------------------------------------- box sweep
+
+TEST(CollisionSpaceSweep, EveryColliderAlongThePathOnceNearestFirst) {
+  CollisionSpace space;
+  ShapeId far = space.Add(ShapeSize::Sphere(0.25f), {9, 0, 0}, {}, 24, true, nullptr);
+  ShapeId near = space.Add(ShapeSize::Capsule(0.25f, 1.5f), {3, 0, 1}, {}, 24, true, nullptr);
+  ShapeId middle = space.Add(ShapeSize::Box({0.25f, 0.25f, 0.25f}), {6, 0, -2}, {}, 24, true, nullptr);
+  ShapeId start = space.Add(ShapeSize::Sphere(0.25f), {0.2f, 0, 0}, {}, 24, true, nullptr);
+  ShapeId atEnd = space.Add(ShapeSize::Sphere(0.25f), {10.75f, 0, 0}, {}, 24, true, nullptr);
+  space.Add(ShapeSize::Sphere(0.25f), {12, 0, 0}, {}, 24, true, nullptr);        // beyond the end
+  space.Add(ShapeSize::Sphere(0.25f), {5, 0, 3}, {}, 24, true, nullptr);         // beside the path
+  space.Add(ShapeSize::Sphere(0.25f), {4, 0, 0}, {}, 16, true, nullptr);         // other layer
+
+  std::array<SpaceSweepHit, 16> hits{};
+  int n = space.BoxSweep({0, 0, 0}, {0.5f, 0.5f, 2.5f}, {}, {1, 0, 0}, 10, 1u << 24, hits);
+  ASSERT_EQ(n, 5);
+  EXPECT_EQ(hits[0].shape, start);
+  EXPECT_EQ(hits[0].distance, 0.f);
+  EXPECT_EQ(hits[1].shape, near);
+  EXPECT_NEAR(hits[1].distance, 2.25f, 1e-3f);
+  EXPECT_NEAR(hits[1].point.x, 2.75f, 1e-2f);
+  EXPECT_NEAR(hits[1].normal.x, -1, 1e-2f);
+  EXPECT_EQ(hits[2].shape, middle);
+  EXPECT_NEAR(hits[2].distance, 5.25f, 1e-3f);
+  EXPECT_EQ(hits[3].shape, far);
+  EXPECT_NEAR(hits[3].distance, 8.25f, 1e-3f);
+  EXPECT_EQ(hits[4].shape, atEnd);
+  EXPECT_NEAR(hits[4].distance, 10, 1e-3f);
+
+  // The caller's buffer caps the answer; the nearest are kept.
+  EXPECT_EQ(space.BoxSweep({0, 0, 0}, {0.5f, 0.5f, 2.5f}, {}, {1, 0, 0}, 10, 1u << 24, std::span(hits.data(), 2)), 2);
+  EXPECT_EQ(hits[1].shape, near);
+}
+
+TEST(CollisionSpaceSweep, RotatedBoxAndDegenerateMotion) {
+  CollisionSpace space;
+  ShapeId side = space.Add(ShapeSize::Sphere(0.25f), {3, 0, 2}, {}, 0, false, nullptr);
+  std::array<SpaceSweepHit, 4> hits{};
+  // Long along x unrotated: misses the sphere at z = 2; turned 90 degrees it reaches z = 2.5.
+  EXPECT_EQ(space.BoxSweep({0, 0, 0}, {2.5f, 0.5f, 0.5f}, {}, {1, 0, 0}, 0.2f, kAll, hits), 0);
+  ASSERT_EQ(space.BoxSweep({-3, 0, 0}, {2.5f, 0.5f, 0.5f}, Quat::Euler(0, 90, 0), {1, 0, 0}, 10, kAll, hits), 1);
+  EXPECT_EQ(hits[0].shape, side);
+  EXPECT_NEAR(hits[0].distance, 5.25f, 1e-3f);
+  // No direction or no distance: only what touches the box where it stands.
+  EXPECT_EQ(space.BoxSweep({3, 0, 2}, {0.5f, 0.5f, 0.5f}, {}, {0, 0, 0}, 10, kAll, hits), 1);
+  EXPECT_EQ(space.BoxSweep({0, 0, 0}, {0.5f, 0.5f, 0.5f}, {}, {1, 0, 0}, -5, kAll, hits), 0);
+  EXPECT_EQ(space.BoxSweep({0, 0, 0}, {0.5f, 0.5f, 0.5f}, {}, {1, 0, 0}, NAN, kAll, hits), 0);
+}
+
+// ---------------------------------------------------------------- rays
+
+struct RayCase {
+  const char* name;
+  Vec3 origin, direction;
+  float maxDistance;
+  int expectedTarget;  // index into the scene below, -1 for no hit
+  float distance;
+  Vec3 normal;
+};
+
+TEST(CollisionSpaceRay, TableOfRays) {
+  CollisionSpace space;
+  // Added far first, so a nearest-first answer cannot come from the order of addition.
+  std::vector<ShapeId> scene = {
+      space.Add(ShapeSize::Sphere(0.5f), {8, 0, 0}, {}, 18, false, nullptr),                        // 0
+      space.Add(ShapeSize::Sphere(0.5f), {5, 0, 0}, {}, 18, false, nullptr),                        // 1
+      space.Add(ShapeSize::Box({0.5f, 0.5f, 0.5f}), {0, 0, 6}, kYaw45, 26, false, nullptr),         // 2
+      space.Add(ShapeSize::Capsule(0.25f, 2), {0, 3, -4}, {}, 8, false, nullptr),                    // 3
+      space.Add(ShapeSize::Box({0.5f, 0.5f, 0.5f}), {-5, 0, 0}, {}, 8, true, nullptr),              // 4
+  };
+  const float kDiagonal = 6 - std::sqrt(0.5f);
+  const RayCase cases[] = {
+      {"nearest of two on the ray", {0, 0, 0}, {1, 0, 0}, 20, 1, 4.5f, {-1, 0, 0}},
+      {"stops short of the first", {0, 0, 0}, {1, 0, 0}, 4.4f, -1, 0, {}},
+      {"hit exactly at the maximum distance", {0, 0, 0}, {1, 0, 0}, 4.5f, 1, 4.5f, {-1, 0, 0}},
+      {"unnormalised direction", {0, 0, 0}, {3, 0, 0}, 20, 1, 4.5f, {-1, 0, 0}},
+      {"starting inside a sphere passes out of it", {5, 0, 0}, {1, 0, 0}, 20, 0, 2.5f, {-1, 0, 0}},
+      {"rotated box edge", {0, 0, 0}, {0, 0, 1}, 20, 2, kDiagonal, {}},
+      {"capsule from above", {0, 10, -4}, {0, -1, 0}, 20, 3, 6.0f, {0, 1, 0}},
+      {"trigger boxes are hit too", {0, 0, 0}, {-1, 0, 0}, 20, 4, 4.5f, {1, 0, 0}},
+      {"zero direction", {0, 0, 0}, {0, 0, 0}, 20, -1, 0, {}},
+      {"infinite reach", {0, 0, 0}, {1, 0, 0}, INFINITY, 1, 4.5f, {-1, 0, 0}},
+  };
+  for (const RayCase& c : cases) {
+    SpaceRayHit hit;
+    bool got = space.Raycast(c.origin, c.direction, c.maxDistance, kAll, hit);
+    ASSERT_EQ(got, c.expectedTarget >= 0) << c.name;
+    if (!got) continue;
+    EXPECT_EQ(hit.shape, scene[size_t(c.expectedTarget)]) << c.name;
+    EXPECT_NEAR(hit.distance, c.distance, 2e-3f) << c.name;
+    Vec3 expectedPoint = c.origin + c.direction.Normalized() * c.distance;
+    EXPECT_NEAR(Vec3::Distance(hit.point, expectedPoint), 0, 2e-3f) << c.name;
+    if (c.normal != Vec3{}) {
+      EXPECT_NEAR(Vec3::Dot(hit.normal, c.normal), 1, 1e-3f) << c.name;
+    }
+  }
+}
+
+TEST(CollisionSpaceRay, MaskSkipsNearerShapes) {
+  CollisionSpace space;
+  space.Add(ShapeSize::Sphere(0.5f), {3, 0, 0}, {}, 16, false, nullptr);
+  ShapeId castle = space.Add(ShapeSize::Box({1, 1, 1}), {6, 0, 0}, {}, 18, false, nullptr);
+  SpaceRayHit hit;
+  ASSERT_TRUE(space.Raycast({0, 0, 0}, {1, 0, 0}, 10, 1u << 18, hit));
+  EXPECT_EQ(hit.shape, castle);
+  EXPECT_NEAR(hit.distance, 5, 1e-3f);
+  // A mask without bit 0 and a shape on a high layer: the filter group trap.
+  EXPECT_FALSE(space.Raycast({0, 0, 0}, {1, 0, 0}, 10, 1u << 8, hit));
+}
+
+// ---------------------------------------------------------------- contacts
+
+struct ContactLog {
+  std::vector<std::string> lines;
+  void Record(const CollisionSpace& space, const std::vector<ContactPair>& pairs,
+              const std::vector<std::string>& names) {
+    (void)space;
+    for (const ContactPair& p : pairs)
+      lines.push_back((p.begin ? "begin " : "stay ") + names[p.a] + "-" + names[p.b]);
+  }
+};
+
+TEST(CollisionSpaceContacts, BeginOnceThenStayUntilApart) {
+  CollisionSpace space;
+  ShapeId unit = space.Add(ShapeSize::Capsule(0.3f, 2), {0, 0, 0}, {}, 16, true, nullptr);
+  ShapeId arrow = space.Add(ShapeSize::Box({0.1f, 0.1f, 0.1f}), {2, 0, 0}, {}, 9, true, nullptr);
+
+  EXPECT_TRUE(space.StepContacts().empty());
+  space.SetPose(arrow, {0.4f, 0, 0}, {});  // touching exactly (0.3 + 0.1)
+  auto pairs = space.StepContacts();
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(pairs[0].a, unit);
+  EXPECT_EQ(pairs[0].b, arrow);
+  EXPECT_TRUE(pairs[0].begin);
+  for (int i = 0; i < 3; ++i) {
+    pairs = space.StepContacts();
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_FALSE(pairs[0].begin);
+  }
+  space.SetPose(arrow, {0.41f, 0, 0}, {});
+  EXPECT_TRUE(space.StepContacts().empty());
+  space.SetPose(arrow, {0.2f, 0, 0}, {});
+  pairs = space.StepContacts();
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_TRUE(pairs[0].begin) << "touching again begins again";
+}
+
+TEST(CollisionSpaceContacts, DisableEndsAtOnceAndEnableBeginsAgain) {
+  CollisionSpace space;
+  ShapeId a = space.Add(ShapeSize::Sphere(0.5f), {0, 0, 0}, {}, 0, true, nullptr);
+  space.Add(ShapeSize::Sphere(0.5f), {0.5f, 0, 0}, {}, 0, false, nullptr);
+  ASSERT_EQ(space.StepContacts().size(), 1u);
+  space.SetEnabled(a, false);
+  EXPECT_FALSE(space.IsEnabled(a));
+  EXPECT_TRUE(space.StepContacts().empty());
+  space.SetEnabled(a, true);
+  ASSERT_EQ(space.StepContacts().size(), 1u);
+  EXPECT_TRUE(space.Contacts()[0].begin);
+  // Disabled and enabled again between two steps: still a new contact.
+  space.SetEnabled(a, false);
+  space.SetEnabled(a, true);
+  ASSERT_EQ(space.StepContacts().size(), 1u);
+  EXPECT_TRUE(space.Contacts()[0].begin);
+}
+
+TEST(CollisionSpaceContacts, OnlyTriggersOnAllowedLayersOfDifferentBodies) {
+  CollisionSpace space;
+  space.SetLayerCollision(16, 16, false);
+  std::vector<std::string> names;
+  auto add = [&](const char* name, Vec3 p, int layer, bool trigger) {
+    names.push_back(name);
+    return space.Add(ShapeSize::Sphere(0.5f), p, {}, layer, trigger, nullptr);
+  };
+  add("solidA", {0, 0, 0}, 0, false);
+  add("solidB", {0.5f, 0, 0}, 0, false);        // two solids: no contact
+  add("p1unitA", {10, 0, 0}, 16, true);
+  add("p1unitB", {10.5f, 0, 0}, 16, true);      // 16-16 forbidden by the matrix
+  ShapeId enemy = add("p2unit", {10.25f, 0.5f, 0}, 24, true);
+  ShapeId head = add("head", {20, 0, 0}, 24, true);
+  ShapeId body = add("body", {20.5f, 0, 0}, 24, true);
+  space.SetGroup(head, 7);
+  space.SetGroup(body, 7);                       // one body: no contact with itself
+
+  ContactLog log;
+  log.Record(space, space.StepContacts(), names);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"begin p1unitA-p2unit", "begin p1unitB-p2unit"}));
+
+  // The matrix changes at run time; allowed pairs begin at the next step.
+  space.SetLayerCollision(16, 16, true);
+  space.SetGroup(body, 0);
+  log.lines.clear();
+  log.Record(space, space.StepContacts(), names);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"begin p1unitA-p1unitB", "stay p1unitA-p2unit",
+                                                 "stay p1unitB-p2unit", "begin head-body"}));
+  space.SetLayerCollision(24, 16, false);
+  log.lines.clear();
+  log.Record(space, space.StepContacts(), names);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"stay p1unitA-p1unitB", "stay head-body"}));
+  space.SetLayer(enemy, 16);
+  log.lines.clear();
+  log.Record(space, space.StepContacts(), names);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"stay p1unitA-p1unitB", "begin p1unitA-p2unit",
+                                                 "begin p1unitB-p2unit", "stay head-body"}));
+  EXPECT_FALSE(space.LayerCollision(16, 24));
+  EXPECT_TRUE(space.LayerCollision(16, 16));
+}
+
+TEST(CollisionSpaceContacts, NonFiniteValuesLeaveTheShapeOut) {
+  CollisionSpace space;
+  ShapeId a = space.Add(ShapeSize::Sphere(0.5f), {0, 0, 0}, {}, 0, true, nullptr);
+  space.Add(ShapeSize::Sphere(0.5f), {0.5f, 0, 0}, {}, 0, true, nullptr);
+  ASSERT_EQ(space.StepContacts().size(), 1u);
+  EXPECT_FALSE(space.SetPose(a, {NAN, 0, 0}, {}));
+  EXPECT_FALSE(space.IsEnabled(a));
+  EXPECT_TRUE(space.StepContacts().empty());
+  std::array<ShapeId, 4> out{};
+  EXPECT_EQ(space.OverlapSphere({0, 0, 0}, 5, kAll, out), 1);
+  EXPECT_TRUE(space.SetPose(a, {0, 0, 0}, {}));
+  ASSERT_EQ(space.StepContacts().size(), 1u);
+  EXPECT_TRUE(space.Contacts()[0].begin);
+  EXPECT_FALSE(space.SetSize(a, ShapeSize::Sphere(INFINITY)));
+  EXPECT_FALSE(space.SetSize(a, ShapeSize::Box({1, 2e7f, 1})));
+  EXPECT_TRUE(space.StepContacts().empty());
+  SpaceRayHit hit;
+  EXPECT_FALSE(space.Raycast({NAN, 0, 0}, {1, 0, 0}, 10, kAll, hit));
+  EXPECT_EQ(space.OverlapBox({0, 0, 0}, {NAN, 1, 1}, {}, kAll, out), 0);
+}
+
+}  // namespace
+}  // namespace engine
