@@ -38,11 +38,16 @@ World::World()
   g_current = this;
 }
 
+System::~System() {
+  if (world_) world_->RemoveSystem(this);
+}
+
 World::~World() {
   World* before = g_current;
   g_current = this;  // hooks running during teardown read this world
   DestroyAllObjects(false);
   routines_.Clear();
+  for (System* s : systems_) s->world_ = nullptr;
   g_current = before == this ? previousCurrent_ : before;
 }
 
@@ -113,10 +118,17 @@ SceneObject* World::FindObject(std::string_view name) const {
 }
 
 void World::AddSystem(System* system) {
-  if (system && std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+  if (!system || std::find(systems_.begin(), systems_.end(), system) != systems_.end()) return;
+  if (system->world_ && system->world_ != this) system->world_->RemoveSystem(system);
+  system->world_ = this;
+  systems_.push_back(system);
 }
 
-void World::RemoveSystem(System* system) { std::erase(systems_, system); }
+void World::RemoveSystem(System* system) {
+  if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) return;
+  std::erase(systems_, system);
+  system->world_ = nullptr;
+}
 
 // ---------------------------------------------------------------- behaviour lifecycle
 

@@ -33,14 +33,23 @@ class Scene;
 class SceneManager;
 class TemplateLibrary;
 
-// An engine service that takes part in the frame. Systems are not owned by the world.
+// An engine service that takes part in the frame. Systems are not owned by the world; a
+// system that goes first leaves the world it was added to, so either may outlive the other.
 class System {
  public:
-  virtual ~System() = default;
+  System() = default;
+  System(const System&) = delete;
+  System& operator=(const System&) = delete;
+  virtual ~System();
   virtual void FixedStep(World&) {}
   virtual void Render(World&) {}
   // A scene object is about to be freed (after its behaviours' OnDestroy).
   virtual void ObjectFreed(SceneObject&) {}
+  World* AddedTo() const { return world_; }
+
+ private:
+  friend class World;
+  World* world_ = nullptr;
 };
 
 enum class FramePhase : uint8_t { Idle, Input, Scenes, Start, Fixed, Update, Routines, Late, Render, EndOfFrame, Destroy };

@@ -9,8 +9,8 @@ using namespace engine;
 
 namespace {
 struct Scenes {
+  Journal j;  // outlives the world, whose teardown still reports to it
   World world;
-  Journal j;
   Scenes() {
     world.Scenes().Register("InitScene", [this](World& w) { w.CreateObject("loading")->AddBehaviour<Recorder>(j, "init"); });
     world.Scenes().Register("GameScene", std::vector<SceneBuildStep>{

@@ -139,8 +139,8 @@ TEST(SceneObject, HandlesKnowWhenTheObjectIsGone) {
 }
 
 TEST(ObjectTemplate, BuildsWholeTreesBeforeTheirHooksRun) {
-  World world;
   Journal j;
+  World world;
   class CountsChildren : public Behaviour {
    public:
     explicit CountsChildren(int* out) : out_(out) {}
