@@ -1,0 +1,105 @@
+#include "platform/render/glyph_atlas.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <stb_rect_pack.h>
+#include <stb_truetype.h>
+
+#include "platform/core/log.h"
+
+namespace engine {
+namespace {
+
+constexpr int kAtlasWidth = 1024;
+constexpr int kPackHeight = 512;
+constexpr int kWhiteRows = 4;  // a white band above the glyphs for plain quads
+
+struct Range {
+  int first, count;
+};
+constexpr Range kRanges[] = {{32, 95}, {160, 96}};
+
+}  // namespace
+
+std::unique_ptr<GlyphAtlas> GlyphAtlas::Load(const std::string& path, float bakePixelHeight) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Log::Error("Font not found: " + path);
+    return nullptr;
+  }
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto atlas = FromMemory(std::move(data), bakePixelHeight);
+  if (!atlas) Log::Error("Font could not be read: " + path);
+  return atlas;
+}
+
+std::unique_ptr<GlyphAtlas> GlyphAtlas::FromMemory(std::vector<uint8_t> ttf, float bake) {
+  if (ttf.size() < 12 || !(bake >= 4 && bake <= 256)) return nullptr;
+  const int offset = stbtt_GetFontOffsetForIndex(ttf.data(), 0);
+  stbtt_fontinfo info;
+  if (offset < 0 || !stbtt_InitFont(&info, ttf.data(), offset)) return nullptr;
+
+  std::vector<uint8_t> bitmap(static_cast<size_t>(kAtlasWidth) * kPackHeight);
+  stbtt_pack_context pc;
+  if (!stbtt_PackBegin(&pc, bitmap.data(), kAtlasWidth, kPackHeight, 0, 2, nullptr)) return nullptr;
+  std::vector<stbtt_packedchar> packed[2];
+  bool ok = true;
+  for (int r = 0; r < 2; ++r) {
+    packed[r].resize(static_cast<size_t>(kRanges[r].count));
+    ok = stbtt_PackFontRange(&pc, ttf.data(), 0, STBTT_POINT_SIZE(bake), kRanges[r].first, kRanges[r].count,
+                             packed[r].data()) != 0 && ok;
+  }
+  stbtt_PackEnd(&pc);
+  if (!ok) Log::Warning("Font atlas: some glyphs did not fit and will be missing");
+
+  std::unique_ptr<GlyphAtlas> atlas(new GlyphAtlas());
+  atlas->bakeSize_ = bake;
+  const int height = kPackHeight + kWhiteRows;
+  atlas->texture_ = Texture::Create(kAtlasWidth, height, Color{1, 1, 1, 0});
+  uint8_t* px = atlas->texture_->MutablePixels();
+  // Bitmap rows run top-down, texture rows bottom-up.
+  for (int y = 0; y < kPackHeight; ++y)
+    for (int x = 0; x < kAtlasWidth; ++x) px[((static_cast<size_t>(kPackHeight - 1 - y) * kAtlasWidth) + x) * 4 + 3] =
+        bitmap[static_cast<size_t>(y) * kAtlasWidth + x];
+  for (int y = kPackHeight; y < height; ++y)
+    for (int x = 0; x < 8; ++x) px[(static_cast<size_t>(y) * kAtlasWidth + x) * 4 + 3] = 255;
+  atlas->texture_->MarkChanged();
+  atlas->whiteUv_ = {4.0f / kAtlasWidth, (kPackHeight + kWhiteRows * 0.5f) / height};
+
+  const float W = kAtlasWidth, H = static_cast<float>(height);
+  for (int r = 0; r < 2; ++r)
+    for (int i = 0; i < kRanges[r].count; ++i) {
+      const stbtt_packedchar& p = packed[r][static_cast<size_t>(i)];
+      if (p.xadvance == 0 && p.x1 == p.x0) continue;  // not in the font or not packed
+      Glyph g;
+      g.uvMin = {p.x0 / W, (kPackHeight - p.y1) / H};
+      g.uvMax = {p.x1 / W, (kPackHeight - p.y0) / H};
+      g.offset = {p.xoff, -p.yoff2};
+      g.size = {p.xoff2 - p.xoff, p.yoff2 - p.yoff};
+      g.advance = p.xadvance;
+      atlas->glyphs_[static_cast<char32_t>(kRanges[r].first + i)] = g;
+    }
+  int ascent, descent, gap;
+  stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+  const float scale = stbtt_ScaleForMappingEmToPixels(&info, bake);
+  atlas->ascent_ = ascent * scale;
+  atlas->descent_ = -descent * scale;
+  atlas->lineGap_ = (ascent - descent + gap) * scale;
+  auto q = atlas->glyphs_.find(U'?');
+  if (q != atlas->glyphs_.end()) atlas->missing_ = q->second;
+  else atlas->missing_.advance = bake * 0.5f;
+  return atlas;
+}
+
+const GlyphAtlas::Glyph& GlyphAtlas::Find(char32_t c) const {
+  auto it = glyphs_.find(c);
+  return it != glyphs_.end() ? it->second : missing_;
+}
+
+float GlyphAtlas::Advance(char32_t c, float fontSize) const {
+  if (c == U'\n' || c == U'\r') return 0;
+  return Find(c).advance * fontSize / bakeSize_;
+}
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+// CPU particles drawn as camera-facing billboards. A system plays an emission programme
+// (a rate over time and bursts, for a duration, looping or not) or emits n particles at
+// once; particles move under gravity and take their colour from a gradient over their
+// lifetime. Simulated in the frame from scaled time, so a time scale of 0 freezes them.
+//
+// Particles draw from their own random stream, never from the game's: effects must not
+// change what a seeded match does.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/color.h"
+#include "platform/core/curve.h"
+#include "platform/core/vector.h"
+#include "platform/render/render_component.h"
+
+namespace engine {
+
+struct MinMax {
+  float min = 0, max = 0;
+  MinMax() = default;
+  MinMax(float v) : min(v), max(v) {}  // NOLINT: a constant is a range of one value
+  MinMax(float lo, float hi) : min(lo), max(hi) {}
+};
+
+enum class ParticleShape : uint8_t {
+  Sphere,      // from inside a sphere of `shapeRadius`, outward
+  Hemisphere,  // the upper half (local +y)
+  Cone,        // from a disc of `shapeRadius` along local +y, spreading by `coneAngle`
+  Point,       // from the centre, in random directions
+};
+
+enum class ParticleSpace : uint8_t { World, Local };
+
+struct ParticleBurst {
+  float time = 0;  // seconds into the cycle
+  int count = 10;
+};
+
+struct ParticleSettings {
+  float duration = 1;  // seconds of one emission cycle
+  bool looping = false;
+  bool playOnEnable = false;
+  MinMax startLifetime{1};
+  MinMax startSpeed{2};
+  MinMax startSize{0.3f};
+  Color startColor = Color::White();
+  float gravity = 0;  // world units / s², downward
+  float drag = 0;     // share of speed lost per second
+  float rateOverTime = 0;
+  std::vector<ParticleBurst> bursts;
+  ParticleShape shape = ParticleShape::Sphere;
+  float shapeRadius = 0.2f;
+  float coneAngle = 25;  // degrees
+  bool useColorOverLifetime = false;
+  Gradient colorOverLifetime;  // multiplied with the start colour
+  bool useSizeOverLifetime = false;
+  Curve sizeOverLifetime;      // factor of the start size at life 0..1
+  int maxParticles = 1000;
+  ParticleSpace space = ParticleSpace::World;
+};
+
+struct Particle {
+  Vec3 position;
+  Vec3 velocity;
+  float age = 0;
+  float lifetime = 1;
+  float size = 1;
+  Color color = Color::White();
+};
+
+class ParticleSystem : public RenderComponent {
+ public:
+  ParticleSystem() = default;
+  explicit ParticleSystem(ParticleSettings settings) : settings_(std::move(settings)) {}
+
+  ParticleSettings& Settings() { return settings_; }
+  const ParticleSettings& Settings() const { return settings_; }
+
+  // Starts (or restarts) the emission programme; with children, also every particle
+  // system below this object.
+  void Play(bool withChildren = true);
+  // Ends emission; live particles finish their lives unless `clear`.
+  void Stop(bool withChildren = true, bool clear = false);
+  // Releases n particles at once at the system's current place (whether playing or not).
+  void Emit(int count);
+  void Clear(bool withChildren = true);
+  bool IsPlaying() const { return playing_; }
+  // Playing, or particles still alive.
+  bool IsAlive() const { return playing_ || !particles_.empty(); }
+  int ParticleCount() const { return static_cast<int>(particles_.size()); }
+  const std::vector<Particle>& Particles() const { return particles_; }
+  float PlaybackTime() const { return cycleTime_; }
+
+  // Advances the simulation (the frame does this with scaled time; tests call it directly).
+  void Simulate(float seconds);
+  void SetRandomSeed(uint64_t seed) { rng_ = seed ? seed : 1; }
+
+  void OnEnable() override;
+  void OnUpdate() override;
+  ShaderKind DefaultShader() const override { return ShaderKind::Particle; }
+  void AppendGeometry(WorldGeometryBuilder& out, const CameraFrame& camera) override;
+
+  // A soft round dot: the default particle texture.
+  static const std::shared_ptr<Texture>& DefaultTexture();
+
+ private:
+  void EmitOne();
+  float Random01();
+  float Pick(const MinMax& r) { return r.min + (r.max - r.min) * Random01(); }
+
+  ParticleSettings settings_;
+  std::vector<Particle> particles_;
+  bool playing_ = false;
+  float cycleTime_ = 0;
+  float emitAccumulator_ = 0;
+  size_t nextBurst_ = 0;
+  uint64_t rng_ = NextSeed();
+  static uint64_t NextSeed();
+};
+
+}  // namespace engine

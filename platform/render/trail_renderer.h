@@ -1,0 +1,51 @@
+// A ribbon left behind by a moving object: a point is dropped each frame the object has
+// moved far enough, and each point fades out after Time() seconds of scaled time.
+#pragma once
+
+#include <deque>
+
+#include "platform/core/curve.h"
+#include "platform/render/render_component.h"
+
+namespace engine {
+
+class TrailRenderer : public RenderComponent {
+ public:
+  static constexpr int kExecutionOrder = 1000;  // after game code moved the object
+
+  float Time() const { return time_; }  // seconds a point lives
+  void SetTime(float seconds);
+  float StartWidth() const { return startWidth_; }  // at the object
+  float EndWidth() const { return endWidth_; }      // at the oldest point
+  void SetStartWidth(float w) { startWidth_ = w; }
+  void SetEndWidth(float w) { endWidth_ = w; }
+  float MinVertexDistance() const { return minVertexDistance_; }
+  void SetMinVertexDistance(float d) { minVertexDistance_ = d; }
+  // Gradient from the object (0) to the oldest point (1).
+  const Gradient& ColorGradient() const { return gradient_; }
+  void SetColorGradient(const Gradient& g) { gradient_ = g; }
+  // While off, no new points are added; existing ones still age and vanish.
+  bool Emitting() const { return emitting_; }
+  void SetEmitting(bool on) { emitting_ = on; }
+  // Drops every point (e.g. when a pooled projectile is reused elsewhere).
+  void Clear() { points_.clear(); }
+  int PointCount() const { return static_cast<int>(points_.size()); }
+
+  void OnLateUpdate() override;
+  void OnDisable() override;
+  void AppendGeometry(WorldGeometryBuilder& out, const CameraFrame& camera) override;
+
+ private:
+  struct Point {
+    Vec3 position;
+    double time;
+  };
+  std::deque<Point> points_;
+  float time_ = 0.5f;
+  float startWidth_ = 0.1f, endWidth_ = 0;
+  float minVertexDistance_ = 0.1f;
+  Gradient gradient_;
+  bool emitting_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// Turns an interface draw list into triangles: simple, 9-sliced and filled images (with
+// the icon properties of their material), and laid-out text from the glyph atlas.
+// Consecutive items that share a texture and clip become one batch.
+#pragma once
+
+#include <vector>
+
+#include "platform/render/render_backend.h"
+#include "platform/render/ui_draw_list.h"
+
+namespace engine {
+
+class GlyphAtlas;
+class TextMetrics;
+
+// One placed glyph of a laid-out text, in the text rectangle's own pixels (origin at its
+// bottom-left corner, x along its bottom edge, y along its left edge).
+struct LaidOutGlyph {
+  char32_t character;
+  float x, y;        // pen position on the baseline
+  float fontSize;
+  Color color;
+};
+
+// Places the runs of `text` in its rectangle: wrapping, alignment, truncation. Shared by the
+// renderer and by tests; `metrics` decides the advances.
+void LayoutText(const UiText& text, const TextMetrics& metrics, std::vector<LaidOutGlyph>& out);
+
+class UiTessellator {
+ public:
+  UiTessellator(const GlyphAtlas* atlas, std::vector<InterfaceVertex>& vertices, std::vector<InterfaceBatch>& batches)
+      : atlas_(atlas), vertices_(vertices), batches_(batches) {}
+  void Build(const UiDrawList& list);
+  void AddImage(const UiImage& image);
+  void AddText(const UiText& text);
+
+ private:
+  struct IconState {
+    Color flash;
+    float cooldown, colorOn, flashAmount;
+  };
+  std::vector<InterfaceVertex>& BatchFor(const Texture* texture, const UiClip& clip);
+  void Emit(const UiQuad& q, Vec2 local, Vec2 uv, Color c, const IconState& icon);
+  // A triangle in image space (u, v in 0..1) with its texture coordinates.
+  void Tri(const UiQuad& q, const Vec2 l[3], const Vec2 uv[3], Color c, const IconState& icon);
+  void Rect(const UiQuad& q, Vec2 l0, Vec2 l1, Vec2 uv0, Vec2 uv1, Color c, const IconState& icon);
+
+  const GlyphAtlas* atlas_;
+  std::vector<InterfaceVertex>& vertices_;
+  std::vector<InterfaceBatch>& batches_;
+  std::vector<LaidOutGlyph> glyphs_;
+};
+
+}  // namespace engine
