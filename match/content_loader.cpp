@@ -36,6 +36,13 @@ const char* JsonKind(const json& value) {
   }
 }
 
+// A value as written, cut short for a message line.
+std::string Shortened(const json& value) {
+  std::string text = value.dump();
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  return text;
+}
+
 // "Unit, Instant, Defender": every enumeration here is numbered densely from 0.
 template <typename E>
 std::string EnumChoices() {
@@ -73,7 +80,7 @@ class RecordReader {
     if (!value) return;
     if (!value->is_number()) return Wrong(key, "a whole number", *value);
     const double number = value->get<double>();
-    if (number != std::floor(number)) return Problem(key, "expected a whole number, got " + value->dump());
+    if (number != std::floor(number)) return Problem(key, "expected a whole number, got " + Shortened(*value));
     if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
       return Problem(key, "number out of range");
     }
@@ -201,10 +208,20 @@ const json* OpenFile(const std::map<std::string, std::string>& files, const char
     problems.Add(file, "", "", "file is missing or cannot be read");
     return nullptr;
   }
+  // Content is a few levels deep; a limit keeps absurd nesting from exhausting the stack in
+  // the code that walks the document.
+  constexpr int kMaxDepth = 32;
+  struct TooDeep {};
   try {
-    document = json::parse(text->second);
+    document = json::parse(text->second, [](int depth, json::parse_event_t, json&) {
+      if (depth > kMaxDepth) throw TooDeep{};
+      return true;
+    });
   } catch (const json::parse_error& error) {
     problems.Add(file, "", "", std::string("not valid JSON: ") + error.what());
+    return nullptr;
+  } catch (const TooDeep&) {
+    problems.Add(file, "", "", "nested more than " + std::to_string(kMaxDepth) + " levels deep");
     return nullptr;
   }
   if (!document.is_object()) {
@@ -432,7 +449,7 @@ class GameContentBuilder {
       const std::string field = std::string(key) + "[" + std::to_string(i) + "]";
       Card::CardId id{};
       if (!entry.is_string() || !FromString(entry.get<std::string>(), id)) {
-        problems_.Add(file, "", field, "unknown Card.CardId " + entry.dump());
+        problems_.Add(file, "", field, "unknown Card.CardId " + Shortened(entry));
         continue;
       }
       const Card* card = content_.GetCard(id);

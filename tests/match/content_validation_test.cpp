@@ -244,6 +244,17 @@ TEST(ContentValidationTest, MalformedJsonNamesTheFile) {
   EXPECT_EQ(result.errors[0].rfind("content/cards.json: not valid JSON: ", 0), 0u) << result.errors[0];
 }
 
+TEST(ContentValidationTest, AbsurdNestingIsRejectedNotRecursedInto) {
+  auto texts = Texts(ShippedFiles());
+  texts[ContentLoader::kSpellsFile] = std::string(100000, '[') + std::string(100000, ']');
+  ContentLoadResult result = ContentLoader::LoadTexts(texts, "content");
+  ASSERT_FALSE(result.Ok());
+  EXPECT_NE(std::find(result.errors.begin(), result.errors.end(),
+                      "content/spells.json: nested more than 32 levels deep"),
+            result.errors.end())
+      << Join(result.errors);
+}
+
 TEST(ContentValidationTest, MissingFolderReportsEveryFile) {
   ContentLoadResult result = ContentLoader::LoadFolder("/nonexistent/siegeline/content");
   ASSERT_FALSE(result.Ok());
