@@ -42,7 +42,7 @@ class NrbfReader {
   // Records nested inside records (our classes need 3).
   static constexpr int kMaxDepth = 16;
   // Member values and array elements in the whole stream, null runs included.
-  static constexpr size_t kMaxValues = 1 << 20;
+  static constexpr size_t kMaxValues = 1 << 16;
 
   static NrbfReadResult Read(std::span<const uint8_t> bytes, const NrbfSchema* schema = nullptr);
 };
