@@ -1,0 +1,131 @@
+#include "platform/render/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/scene/time.h"
+#include "platform/scene/world.h"
+
+namespace engine {
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+  // States of the old controller must not be pointed at any more.
+  layers_.clear();
+  for (Part& p : parts_)
+    if (SceneObject* o = GetWorld().Resolve(p.handle)) {
+      o->SetLocalPosition(p.restPosition);
+      o->SetLocalRotation(p.restRotation);
+      o->SetLocalScale(p.restScale);
+    }
+  controller_ = std::move(controller);
+}
+
+void Animator::Play(std::string_view name, int layer, float normalizedTime) {
+  if (layer < -1) {
+    Log::Warning("Animator: layer " + std::to_string(layer) + " does not exist", &Object());
+    return;
+  }
+  if (layer == -1) layer = 0;
+  const AnimatorController::State* state = controller_ ? controller_->Find(name) : nullptr;
+  if (!state) {
+    std::string n(name);
+    if (std::find(warned_.begin(), warned_.end(), n) == warned_.end()) {
+      warned_.push_back(n);
+      Log::Warning("Animator: no state named \"" + n + "\" on " + Object().Name(), &Object());
+    }
+    return;
+  }
+  if (layer >= static_cast<int>(layers_.size())) layers_.resize(static_cast<size_t>(layer) + 1);
+  Layer& l = layers_[static_cast<size_t>(layer)];
+  if (normalizedTime == kKeepTime) {
+    if (l.state != state) l.time = 0;
+  } else {
+    l.time = std::isfinite(normalizedTime) ? normalizedTime : 0;
+  }
+  l.state = state;
+}
+
+void Animator::Update(float seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+  for (Layer& l : layers_) {
+    if (!l.state) continue;
+    const AnimationClip& clip = l.state->clip;
+    l.time += seconds * speed_ * l.state->speed / clip.length;
+    if (!clip.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
+  }
+  Apply();
+}
+
+void Animator::OnUpdate() { Update(engine::Time::DeltaTime()); }
+
+void Animator::SetSpeed(float speed) {
+  if (!std::isfinite(speed)) {
+    Log::Warning("Animator: non-finite speed ignored", &Object());
+    return;
+  }
+  speed_ = speed;
+}
+
+Animator::Part* Animator::PartFor(const std::string& path) {
+  for (Part& p : parts_)
+    if (p.path == path) return GetWorld().Resolve(p.handle) ? &p : nullptr;
+  SceneObject* o = path.empty() ? &Object() : Object().Find(path);
+  if (!o) {
+    if (std::find(warned_.begin(), warned_.end(), path) == warned_.end()) {
+      warned_.push_back(path);
+      Log::Warning("Animator: " + Object().Name() + " has no part \"" + path + "\"", &Object());
+    }
+    return nullptr;
+  }
+  parts_.push_back({path, o->Handle(), o->LocalPosition(), o->LocalRotation(), o->LocalScale()});
+  return &parts_.back();
+}
+
+void Animator::Apply() {
+  struct Posed {
+    Part* part;
+    PartPose pose;
+  };
+  thread_local std::vector<Posed> posed;
+  posed.clear();
+  for (const Layer& l : layers_) {
+    if (!l.state) continue;
+    const AnimationClip& clip = l.state->clip;
+    float t = l.time;
+    if (clip.loop) t -= std::floor(t);
+    for (const AnimationTrack& track : clip.tracks) {
+      if (!track.pose) continue;
+      Part* part = PartFor(track.part);
+      if (!part) continue;
+      PartPose pose = track.pose(t);
+      auto it = std::find_if(posed.begin(), posed.end(), [&](const Posed& p) { return p.part == part; });
+      if (it != posed.end()) it->pose = pose;  // a higher layer wins
+      else posed.push_back({part, pose});
+    }
+  }
+  // Parts no state poses go back to rest.
+  for (Part& p : parts_) {
+    SceneObject* o = GetWorld().Resolve(p.handle);
+    if (!o) continue;
+    auto it = std::find_if(posed.begin(), posed.end(), [&](const Posed& x) { return x.part == &p; });
+    PartPose pose = it != posed.end() ? it->pose : PartPose{};
+    o->SetLocalPosition(p.restPosition + pose.position);
+    o->SetLocalRotation(p.restRotation * Quat::Euler(pose.rotation));
+    o->SetLocalScale(Vec3::Scale(p.restScale, pose.scale));
+  }
+}
+
+Animator::StateInfo Animator::GetCurrentStateInfo(int layer) const {
+  if (layer < 0 || layer >= static_cast<int>(layers_.size()) || !layers_[static_cast<size_t>(layer)].state) return {};
+  const Layer& l = layers_[static_cast<size_t>(layer)];
+  return {l.state->name, l.time, l.state->clip.length, l.state->clip.loop};
+}
+
+bool Animator::IsPlaying(int layer) const {
+  if (layer < 0 || layer >= static_cast<int>(layers_.size()) || !layers_[static_cast<size_t>(layer)].state) return false;
+  const Layer& l = layers_[static_cast<size_t>(layer)];
+  return l.state->clip.loop || l.time < 1;
+}
+
+}  // namespace engine

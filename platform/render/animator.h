@@ -1,0 +1,78 @@
+// Plays named states of an AnimatorController on layers. Play(state, layer, t) jumps the
+// layer to `state` at normalised time t; the animator then advances with scaled frame time
+// in its per-frame update (after game code), or at once with Update(0) — the immediate
+// update that applies a just-played pose in the same frame. Looping states wrap; one-shot
+// states stop at normalised time 1 and hold their last pose. Higher layers override the
+// parts they pose.
+#pragma once
+
+#include <deque>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/animation_clip.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/scene_object.h"
+
+namespace engine {
+
+class Animator : public Behaviour {
+ public:
+  static constexpr int kExecutionOrder = 900;  // after game code, before trails follow
+  // Play without a time: keep the current time if the layer already plays the state, else start at 0.
+  static constexpr float kKeepTime = -std::numeric_limits<float>::infinity();
+
+  Animator() = default;
+  explicit Animator(std::shared_ptr<const AnimatorController> controller) : controller_(std::move(controller)) {}
+
+  void SetController(std::shared_ptr<const AnimatorController> controller);
+  const std::shared_ptr<const AnimatorController>& Controller() const { return controller_; }
+
+  // layer -1 means layer 0. An unknown state or a negative layer is ignored with a warning.
+  void Play(std::string_view state, int layer = -1, float normalizedTime = kKeepTime);
+  // Advances every layer by `seconds` (times Speed()) and applies the pose.
+  void Update(float seconds);
+
+  struct StateInfo {
+    std::string name;         // empty when the layer plays nothing
+    float normalizedTime = 0; // loops count up past 1 (1.5 = half way through the second loop)
+    float length = 0;         // seconds
+    bool loop = false;
+    bool IsName(std::string_view n) const { return name == n; }
+  };
+  StateInfo GetCurrentStateInfo(int layer = 0) const;
+  // True while the layer's state is looping or a one-shot below normalised time 1.
+  bool IsPlaying(int layer = 0) const;
+
+  float Speed() const { return speed_; }
+  void SetSpeed(float speed);
+  int LayerCount() const { return static_cast<int>(layers_.size()); }
+
+  void OnUpdate() override;
+
+ private:
+  struct Layer {
+    const AnimatorController::State* state = nullptr;
+    float time = 0;  // normalised, unbounded for loops
+  };
+  struct Part {
+    std::string path;
+    ObjectHandle handle;
+    Vec3 restPosition;
+    Quat restRotation;
+    Vec3 restScale{1, 1, 1};
+  };
+  Part* PartFor(const std::string& path);
+  void Apply();
+
+  std::shared_ptr<const AnimatorController> controller_;
+  std::vector<Layer> layers_;
+  std::deque<Part> parts_;  // stable addresses: poses point at parts while new ones are found
+  std::vector<std::string> warned_;
+  float speed_ = 1;
+};
+
+}  // namespace engine
