@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -544,7 +545,11 @@ bool ReadFile(const std::string& path, std::string& text) {
 std::string ContentLoader::ContentFolder() {
   const char* fromEnvironment = std::getenv("SIEGELINE_CONTENT");
   if (fromEnvironment && *fromEnvironment) return fromEnvironment;
-  if (*SIEGELINE_CONTENT_DIR) return SIEGELINE_CONTENT_DIR;
+  // The build's own source tree, unless the binary has been moved away from it.
+  std::error_code error;
+  if (*SIEGELINE_CONTENT_DIR && std::filesystem::is_directory(SIEGELINE_CONTENT_DIR, error)) {
+    return SIEGELINE_CONTENT_DIR;
+  }
   return "./content";
 }
 

@@ -27,7 +27,7 @@ class ContentLoader {
   static constexpr const char* kSpellsFile = "spells.json";
 
   // $SIEGELINE_CONTENT if set and not empty, else the source tree's content/ folder as
-  // configured at build time, else "./content".
+  // configured at build time if it exists, else "./content".
   static std::string ContentFolder();
 
   static ContentLoadResult LoadFolder(const std::string& folder);

@@ -189,6 +189,11 @@ class Checker {
       }
     }
 
+    // Flying units join the side's flyers, which enemy dragons duel as dragons.
+    if (card.flying && card.unitId != UnitId::Dragon) {
+      Problem(file, &card, "flying", "only Dragon cards fly");
+    }
+
     switch (card.unitId) {
       case UnitId::Archer:
         if (isUnit && !card.rangedAttack) Problem(file, &card, "rangedAttack", "required: archers shoot");
