@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "match/content_loader.h"
 #include "platform/core/random.h"
 #include "platform/scene/world.h"
 
@@ -21,7 +22,9 @@ void PrintHelp() {
       "  --frames N     frames to run (default 600)\n"
       "  --dt SECONDS   frame time of every frame (default 1/60)\n"
       "  --seed N       seed of the match's random stream (default 1)\n"
-      "Runs headless and prints a report of the frame phases.");
+      "Runs headless and prints a report of the frame phases. Reads the game's content from\n"
+      "$SIEGELINE_CONTENT (default: the source tree's content/ folder) and refuses to run when\n"
+      "it is not valid.");
 }
 
 bool ParseNumber(const char* text, double& out) {
@@ -58,6 +61,8 @@ bool Parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) return 2;
+  // Invalid content is refused here, with every problem on the log, not later mid-match.
+  if (!ContentLoader::Shared()) return 1;
   engine::Random::InitState(options.seed);
   engine::World world;
   engine::FrameProfile sum;
