@@ -1,0 +1,9 @@
+#include "platform/ui/button.h"
+
+namespace engine {
+
+void Button::OnPointerClick(const PointerEventData&) {
+  if (IsInteractable()) onClick.Invoke();
+}
+
+}  // namespace engine

@@ -1,0 +1,114 @@
+#include "platform/ui/canvas.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/scene/input.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/canvas_scaler.h"
+#include "platform/ui/event_system.h"
+
+namespace engine {
+
+void Canvas::SetCameraViewport(UiRect r) {
+  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height) ||
+      r.width <= 0 || r.height <= 0) {
+    Log::Warning("Canvas: camera viewport refused on '" + Object().Name() + "'", &Object());
+    return;
+  }
+  viewport_ = r;
+}
+
+void Canvas::SetScaleFactor(float factor) {
+  if (!std::isfinite(factor) || factor <= 0) {
+    Log::Warning("Canvas: scale factor must be above 0, refused on '" + Object().Name() + "'", &Object());
+    return;
+  }
+  scaleFactor_ = factor;
+}
+
+bool Canvas::IsRootCanvas() const {
+  for (const SceneObject* o = Object().Parent(); o; o = o->Parent())
+    if (o->GetBehaviour<Canvas>()) return false;
+  return true;
+}
+
+UiRect Canvas::PixelRect(Vec2 screen) const {
+  if (renderMode_ == CanvasRenderMode::ScreenSpaceCamera)
+    return {viewport_.x * screen.x, viewport_.y * screen.y, viewport_.width * screen.x, viewport_.height * screen.y};
+  return {0, 0, screen.x, screen.y};
+}
+
+float Canvas::EffectiveScale(Vec2 screen) const {
+  float s = scaleFactor_;
+  if (const auto* scaler = Object().GetBehaviour<CanvasScaler>(); scaler && scaler->Enabled())
+    s = scaler->ComputeScale(PixelRect(screen).Size());
+  return std::isfinite(s) && s > 1e-6f ? s : 1.0f;
+}
+
+void Canvas::RefreshFrame(Vec2 screen) {
+  UiRect px = PixelRect(screen);
+  float s = EffectiveScale(screen);
+  RectTransform::Frame f;
+  f.rect = {-px.width / (2 * s), -px.height / (2 * s), px.width / s, px.height / s};
+  Vec2 centre = px.Center();
+  f.toScreen = UiMatrix::Translation(centre) * UiMatrix::Scale({s, s});
+  rect_->DriveAsCanvasRoot(f);
+
+  // Keep the scene transform in pixels too, so world positions of the elements below are
+  // screen positions (what drag code and position reads expect).
+  SceneObject& o = Object();
+  Vec3 p{centre.x, centre.y, 0};
+  if (!o.Parent()) {
+    if (!(o.LocalPosition() == p)) o.SetLocalPosition(p);
+    if (!(o.LocalRotation() == Quat::Identity())) o.SetLocalRotation(Quat::Identity());
+    if (!(o.LocalScale() == Vec3{s, s, 1})) o.SetLocalScale({s, s, 1});
+    return;
+  }
+  if (Vec3::Distance(o.Position(), p) > 1e-3f) o.SetPosition(p);
+  if (!(o.Rotation() == Quat::Identity())) o.SetRotation(Quat::Identity());
+  Vec3 ps = o.Parent()->LossyScale();
+  auto divide = [](float a, float b) { return std::fabs(b) > 1e-6f ? a / b : a; };
+  Vec3 want{divide(s, ps.x), divide(s, ps.y), divide(1, ps.z)};
+  if (Vec3::Distance(o.LocalScale(), want) > 1e-6f) o.SetLocalScale(want);
+}
+
+bool Canvas::TryRegister() {
+  if (system_) return true;
+  if (EventSystem* es = GetWorld().FindSystem<EventSystem>()) {
+    es->Register(this);
+    return true;
+  }
+  if (!warnedNoSystem_) {
+    warnedNoSystem_ = true;
+    Log::Warning("Canvas '" + Object().Name() + "' has no EventSystem in its world: it is not drawn and takes no input",
+                 &Object());
+  }
+  return false;
+}
+
+void Canvas::OnCreate() {
+  rect_ = RectTransform::Ensure(Object());
+  rect_->Link(this);
+}
+
+void Canvas::OnEnable() {
+  if (TryRegister() && IsRootCanvas()) RefreshFrame(system_->ScreenSize());
+}
+
+void Canvas::OnDisable() {
+  if (system_) system_->Unregister(this);
+}
+
+void Canvas::OnDestroy() {
+  if (system_) system_->Unregister(this);
+}
+
+void Canvas::OnUpdate() {
+  // Registration retried: the EventSystem may have been added to the world after us.
+  if (TryRegister()) system_->ProcessFrame();
+}
+
+}  // namespace engine

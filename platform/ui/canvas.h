@@ -1,0 +1,75 @@
+// A canvas is a display layer: the root of a tree of interface elements, drawn over the
+// cameras in sort order and switched on or off as a whole (SetEnabled). A switched-off
+// canvas, or one whose object is inactive, is neither drawn nor hit by pointers — nor is
+// anything below it, nested canvases included.
+//
+// A root canvas covers the screen (overlay) or the viewport of a camera given to it
+// (camera mode); its scale comes from a CanvasScaler on the same object. A canvas below
+// another one is a switch for its subtree and draws in its parent's order.
+//
+// Canvases also drive the interface input: their per-frame hook runs first of all
+// (kExecutionOrder below) and has the EventSystem process this frame's pointers, so game
+// behaviours see pointer-over-interface answers for the current frame.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/scene/behaviour.h"
+#include "platform/ui/rect_transform.h"
+
+namespace engine {
+
+class EventSystem;
+class CanvasScaler;
+
+enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
+
+class Canvas : public Behaviour {
+ public:
+  static constexpr int kExecutionOrder = -30000;
+
+  int SortOrder() const { return sortOrder_; }
+  void SetSortOrder(int order) { sortOrder_ = order; }
+  CanvasRenderMode RenderMode() const { return renderMode_; }
+  void SetRenderMode(CanvasRenderMode mode) { renderMode_ = mode; }
+  // Camera mode: the camera's normalised viewport (0..1 of the screen). The canvas covers
+  // it; overlay canvases are drawn above every camera-mode canvas.
+  UiRect CameraViewport() const { return viewport_; }
+  void SetCameraViewport(UiRect normalised);
+  // Screen pixels per interface unit when there is no CanvasScaler (> 0).
+  float ScaleFactor() const { return scaleFactor_; }
+  void SetScaleFactor(float factor);
+
+  // No other canvas above it in the hierarchy.
+  bool IsRootCanvas() const;
+  // The screen pixels a root canvas covers, and its scale, for a screen of `screen` pixels.
+  UiRect PixelRect(Vec2 screen) const;
+  float EffectiveScale(Vec2 screen) const;
+  // Refits a root canvas to the screen: its rectangle and its scene object's transform.
+  void RefreshFrame(Vec2 screen);
+
+  RectTransform* GetRectTransform() const { return rect_; }
+  EventSystem* System() const { return system_; }
+  uint64_t Sequence() const { return sequence_; }
+
+  void OnCreate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  friend class EventSystem;
+  bool TryRegister();
+
+  int sortOrder_ = 0;
+  CanvasRenderMode renderMode_ = CanvasRenderMode::ScreenSpaceOverlay;
+  UiRect viewport_{0, 0, 1, 1};
+  float scaleFactor_ = 1;
+  RectTransform* rect_ = nullptr;
+  EventSystem* system_ = nullptr;
+  uint64_t sequence_ = 0;
+  bool warnedNoSystem_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,406 @@
+#include "platform/ui/event_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/layout_group.h"
+
+namespace engine {
+namespace {
+
+// The nearest object at or above `from` with an active, enabled behaviour implementing I.
+template <class I>
+SceneObject* FindHandler(SceneObject* from) {
+  for (SceneObject* o = from; o; o = o->Parent())
+    for (const auto& b : o->Behaviours())
+      if (b->IsActiveAndEnabled() && dynamic_cast<I*>(b.get())) return o;
+  return nullptr;
+}
+
+// Calls `f` on every active, enabled implementer of I on `object`. The list is taken first:
+// a handler may add behaviours or switch its neighbours off.
+template <class I, class F>
+void Send(SceneObject* object, F f) {
+  if (!object) return;
+  std::vector<Behaviour*> targets;
+  for (const auto& b : object->Behaviours())
+    if (dynamic_cast<I*>(b.get())) targets.push_back(b.get());
+  for (Behaviour* b : targets)
+    if (b->IsActiveAndEnabled()) f(*dynamic_cast<I*>(b));
+}
+
+ObjectHandle HandleOf(const SceneObject* o) { return o ? o->Handle() : ObjectHandle{}; }
+
+bool CanvasBefore(const Canvas* a, const Canvas* b) {
+  // Camera-mode canvases first (drawn with the scene), overlays above them.
+  bool ao = a->RenderMode() == CanvasRenderMode::ScreenSpaceOverlay;
+  bool bo = b->RenderMode() == CanvasRenderMode::ScreenSpaceOverlay;
+  if (ao != bo) return !ao;
+  if (a->SortOrder() != b->SortOrder()) return a->SortOrder() < b->SortOrder();
+  return a->Sequence() < b->Sequence();
+}
+
+}  // namespace
+
+EventSystem::EventSystem(World& world) : world_(world) {
+  screen_ = {static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
+  world_.AddSystem(this);
+}
+
+EventSystem::~EventSystem() {
+  for (Canvas* c : canvases_) c->system_ = nullptr;
+  world_.RemoveSystem(this);
+}
+
+EventSystem* EventSystem::Current() {
+  World* w = World::Current();
+  return w ? w->FindSystem<EventSystem>() : nullptr;
+}
+
+bool EventSystem::IsPointerOverInterface(int pointerId) {
+  EventSystem* es = Current();
+  return es && es->PointerOverInterface(pointerId);
+}
+
+void EventSystem::SetDragThreshold(float pixels) {
+  if (!std::isfinite(pixels) || pixels < 0) {
+    Log::Warning("EventSystem: drag threshold must be 0 or more");
+    return;
+  }
+  dragThreshold_ = pixels;
+}
+
+void EventSystem::Register(Canvas* canvas) {
+  if (std::find(canvases_.begin(), canvases_.end(), canvas) != canvases_.end()) return;
+  canvas->system_ = this;
+  canvas->sequence_ = nextSequence_++;
+  canvases_.push_back(canvas);
+  entriesValid_ = false;
+}
+
+void EventSystem::Unregister(Canvas* canvas) {
+  std::erase(canvases_, canvas);
+  canvas->system_ = nullptr;
+  entriesValid_ = false;
+}
+
+// ------------------------------------------------------------------ layout
+
+void EventSystem::UpdateLayout(Vec2 screen) {
+  if (screen.x < 1 || screen.y < 1) screen = {1, 1};
+  screen_ = screen;
+  entries_.clear();
+  spans_.clear();
+  std::vector<Canvas*> roots;
+  for (Canvas* c : canvases_)
+    if (c->IsActiveAndEnabled() && c->IsRootCanvas()) roots.push_back(c);
+  std::stable_sort(roots.begin(), roots.end(), CanvasBefore);
+  for (Canvas* c : roots) {
+    c->RefreshFrame(screen);
+    size_t first = entries_.size();
+    Visit(c->Object(), {}, true);
+    spans_.push_back({c, first, entries_.size() - first});
+  }
+  entriesValid_ = true;
+}
+
+void EventSystem::Visit(SceneObject& object, const RectTransform::Frame& parent, bool isRoot) {
+  RectTransform* rt = object.GetBehaviour<RectTransform>();
+  if (!isRoot) {
+    if (!object.ActiveSelf()) return;
+    if (Canvas* nested = rt ? rt->OwnCanvas() : nullptr) {
+      if (!nested->Enabled()) return;  // a display layer switched off hides its subtree
+      rt->ReleaseCanvasRoot();
+    }
+  }
+  RectTransform::Frame frame = isRoot ? RectTransform::FrameOf(&object) : RectTransform::ChildFrame(object, parent);
+  if (rt) {
+    if (LayoutGroup* group = rt->GetLayoutGroup(); group && group->Enabled()) group->Arrange(frame.rect);
+    if (Graphic* g = rt->GetGraphic(); g && g->Enabled()) {
+      Entry e;
+      e.graphic = g;
+      e.frame = frame;
+      e.invertible = frame.toScreen.Inverse(e.inverse);
+      entries_.push_back(e);
+    }
+  }
+  for (SceneObject* child : object.Children()) Visit(*child, frame, false);
+  if (InputField* field = rt ? rt->GetInputField() : nullptr; field && field->Enabled()) {
+    Entry e;
+    e.field = field;
+    e.frame = frame;
+    entries_.push_back(e);
+  }
+}
+
+SceneObject* EventSystem::Raycast(Vec2 pixels) {
+  if (!entriesValid_) UpdateLayout(screen_);
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    const Entry& e = *it;
+    if (!e.graphic || !e.invertible || !e.graphic->RaycastTarget()) continue;
+    const UiRect& r = e.frame.rect;
+    if (r.width <= 0 || r.height <= 0) continue;
+    if (r.Contains(e.inverse.Apply(pixels))) return &e.graphic->Object();
+  }
+  return nullptr;
+}
+
+void EventSystem::RaycastAll(Vec2 pixels, std::vector<SceneObject*>& out) {
+  if (!entriesValid_) UpdateLayout(screen_);
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    const Entry& e = *it;
+    if (!e.graphic || !e.invertible || !e.graphic->RaycastTarget()) continue;
+    const UiRect& r = e.frame.rect;
+    if (r.width > 0 && r.height > 0 && r.Contains(e.inverse.Apply(pixels))) out.push_back(&e.graphic->Object());
+  }
+}
+
+// ------------------------------------------------------------------ pointers
+
+EventSystem::PointerState* EventSystem::Find(int id) {
+  for (auto& p : pointers_)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+EventSystem::PointerState& EventSystem::FindOrAdd(int id) {
+  if (PointerState* p = Find(id)) return *p;
+  pointers_.push_back({});
+  pointers_.back().id = id;
+  return pointers_.back();
+}
+
+PointerEventData EventSystem::MakeData(const PointerState& p) const {
+  PointerEventData d;
+  d.pointerId = p.id;
+  d.position = p.position;
+  d.delta = p.delta;
+  d.pressPosition = p.pressPosition;
+  d.pressObject = Resolve(p.pressRaw);
+  d.currentObject = Resolve(p.hover);
+  d.dragging = p.dragging;
+  return d;
+}
+
+void EventSystem::Hover(PointerState& p, Vec2 position) {
+  p.delta = position - p.position;
+  p.position = position;
+  SceneObject* hit = Raycast(position);
+  p.hover = HandleOf(hit);
+  p.over = hit != nullptr;
+}
+
+void EventSystem::Press(PointerState& p, Vec2 position) {
+  p.position = position;
+  Hover(p, position);
+  p.delta = {};
+  p.pressPosition = position;
+  p.down = true;
+  p.released = false;
+  p.dragging = false;
+  p.eligibleForClick = true;
+  SceneObject* hit = Resolve(p.hover);
+  p.pressRaw = p.hover;
+  p.pressedOnInterface = hit != nullptr;
+
+  // A press elsewhere ends the editing of the selected field.
+  SceneObject* selectable = FindHandler<ISelectHandler>(hit);
+  if (selectable != Selected()) SetSelected(selectable);
+
+  PointerEventData data = MakeData(p);
+  SceneObject* pressed = FindHandler<IPointerDownHandler>(hit);
+  Send<IPointerDownHandler>(pressed, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+  if (!pressed) pressed = FindHandler<IPointerClickHandler>(hit);
+  p.press = HandleOf(pressed);
+
+  SceneObject* drag = FindHandler<IDragHandler>(hit);
+  p.drag = HandleOf(drag);
+  p.useDragThreshold = true;
+  if (drag)
+    for (const auto& b : drag->Behaviours())
+      if (auto* h = dynamic_cast<IDragHandler*>(b.get()); h && b->IsActiveAndEnabled()) {
+        p.useDragThreshold = h->UseDragThreshold();
+        break;
+      }
+}
+
+void EventSystem::Move(PointerState& p, Vec2 position) {
+  Hover(p, position);
+  if (!p.down || (p.delta.x == 0 && p.delta.y == 0)) return;
+  SceneObject* drag = Resolve(p.drag);
+  if (!drag) return;
+  PointerEventData data = MakeData(p);
+  if (!p.dragging &&
+      (!p.useDragThreshold || (position - p.pressPosition).SqrLength() >= dragThreshold_ * dragThreshold_)) {
+    p.dragging = true;
+    data.dragging = true;
+    Send<IDragHandler>(drag, [&](IDragHandler& h) { h.OnBeginDrag(data); });
+  }
+  if (!p.dragging) return;
+  // A drag taken by another object than the press ends the press: no click follows.
+  SceneObject* pressed = Resolve(p.press);
+  if (pressed && pressed != drag) {
+    Send<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+    p.eligibleForClick = false;
+    p.press = {};
+  }
+  Send<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(data); });
+}
+
+void EventSystem::Release(PointerState& p, Vec2 position, bool allowClick) {
+  Hover(p, position);
+  PointerEventData data = MakeData(p);
+  SceneObject* pressed = Resolve(p.press);
+  Send<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+  SceneObject* clickTarget = FindHandler<IPointerClickHandler>(Resolve(p.hover));
+  if (allowClick && pressed && pressed == clickTarget && p.eligibleForClick)
+    Send<IPointerClickHandler>(pressed, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+  if (p.dragging)
+    if (SceneObject* drag = Resolve(p.drag))
+      Send<IDragHandler>(drag, [&](IDragHandler& h) { h.OnEndDrag(data); });
+  p.down = false;
+  p.released = true;
+  p.dragging = false;
+  p.eligibleForClick = false;
+  p.press = {};
+  p.drag = {};
+}
+
+void EventSystem::ProcessFrame() {
+  int64_t frame = world_.GetClock().frameCount;
+  if (frame == processedFrame_ || processing_) return;
+  processing_ = true;
+  processedFrame_ = frame;
+  UpdateLayout({static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())});
+
+  // Handlers run below may start new presses; states live in a vector, so work on ids.
+  std::erase_if(pointers_, [](const PointerState& p) { return p.released && p.id != kMousePointerId; });
+  if (PointerState* m = Find(kMousePointerId)) m->released = false;
+
+  const std::vector<Touch> touches = Input::Touches();
+  // A finger we track that the platform no longer reports was lost: cancelled, no click.
+  std::vector<int> lost;
+  for (const auto& p : pointers_)
+    if (p.id != kMousePointerId && p.down &&
+        std::none_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == p.id; }))
+      lost.push_back(p.id);
+  for (int id : lost)
+    if (PointerState* p = Find(id)) Release(*p, p->position, false);
+
+  for (const Touch& t : touches) {
+    if (t.fingerId == kMousePointerId) continue;  // not a finger id we can tell from the mouse
+    switch (t.phase) {
+      case TouchPhase::Began: {
+        PointerState& p = FindOrAdd(t.fingerId);
+        if (p.down) Release(p, p.position, false);
+        Press(*Find(t.fingerId), t.position);
+        break;
+      }
+      case TouchPhase::Moved:
+      case TouchPhase::Stationary: {
+        PointerState& p = FindOrAdd(t.fingerId);
+        Move(p, t.position);
+        break;
+      }
+      case TouchPhase::Ended:
+      case TouchPhase::Canceled: {
+        PointerState& p = FindOrAdd(t.fingerId);
+        if (p.down)
+          Release(p, t.position, t.phase == TouchPhase::Ended);
+        else {
+          Hover(p, t.position);
+          p.released = true;
+        }
+        break;
+      }
+    }
+  }
+
+  if (touches.empty()) {
+    PointerState& m = FindOrAdd(kMousePointerId);
+    Vec2 pos = Input::MousePosition();
+    bool held = Input::GetMouseButton(0);
+    if (!m.down && held)
+      Press(m, pos);
+    else if (m.down && held)
+      Move(m, pos);
+    else if (m.down)
+      Release(m, pos, true);
+    else
+      Hover(m, pos);
+  }
+
+  gameTouches_.clear();
+  for (const Touch& t : touches) {
+    const PointerState* p = Find(t.fingerId);
+    if (!p || !p->pressedOnInterface) gameTouches_.push_back(t);
+  }
+
+  if (SceneObject* sel = Selected()) Send<ISelectHandler>(sel, [](ISelectHandler& h) { h.OnUpdateSelected(); });
+  processing_ = false;
+}
+
+bool EventSystem::PointerOverInterface(int pointerId) {
+  ProcessFrame();
+  const PointerState* p = Find(pointerId);
+  return p && p->over;
+}
+
+bool EventSystem::PointerPressedOnInterface(int pointerId) {
+  ProcessFrame();
+  const PointerState* p = Find(pointerId);
+  return p && (p->down || p->released) && p->pressedOnInterface;
+}
+
+const std::vector<Touch>& EventSystem::GameTouches() {
+  ProcessFrame();
+  return gameTouches_;
+}
+
+// ------------------------------------------------------------------ selection
+
+SceneObject* EventSystem::Selected() const { return Resolve(selected_); }
+
+void EventSystem::SetSelected(SceneObject* object) {
+  SceneObject* old = Selected();
+  if (old == object) return;
+  selected_ = HandleOf(object);
+  if (old) Send<ISelectHandler>(old, [](ISelectHandler& h) { h.OnDeselect(); });
+  if (object && Selected() == object) Send<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
+}
+
+// ------------------------------------------------------------------ frame hooks
+
+void EventSystem::Render(World&) { ProcessFrame(); }
+
+void EventSystem::ObjectFreed(SceneObject&) {
+  // The layout snapshot may point at the freed object's behaviours.
+  entries_.clear();
+  spans_.clear();
+  entriesValid_ = false;
+}
+
+void EventSystem::BuildDrawList(UiDrawList& list, int screenWidth, int screenHeight) {
+  Vec2 screen = screenWidth >= 1 && screenHeight >= 1
+                    ? Vec2{static_cast<float>(screenWidth), static_cast<float>(screenHeight)}
+                    : Vec2{static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
+  UpdateLayout(screen);
+  int rank = 0;
+  for (const CanvasSpan& span : spans_) {
+    list.BeginCanvas(rank++);
+    for (size_t i = span.first; i < span.first + span.count; ++i) {
+      const Entry& e = entries_[i];
+      UiDrawContext context{e.frame};
+      if (e.graphic)
+        e.graphic->Populate(list, context);
+      else if (e.field)
+        e.field->PopulateCaret(list, context);
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,137 @@
+// The interface's service in one world: it keeps the canvases, lays them out, routes
+// touches and the mouse to interface elements, answers whether a pointer is over the
+// interface, and fills the renderer's interface draw list.
+//
+//   engine::World world;
+//   engine::EventSystem ui(world);   // adds itself to the world, leaves it when destroyed
+//
+// Pointers are processed once per frame, before any game behaviour's per-frame hook: the
+// first active canvas runs them from its own per-frame hook (Canvas::kExecutionOrder), and
+// a query earlier in the frame (a first-frame hook) runs them on the spot. Touches win over
+// the mouse: the mouse (pointer id kMousePointerId) is processed only in frames without
+// touches, so a backend that reports the mouse as a touch as well is not seen twice.
+//
+// Hit testing uses the layout made at the start of the frame: raycast targets (images and
+// texts with the flag on) in draw order, topmost first; canvases that are switched off
+// hide their whole tree.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/ui_draw_list.h"
+#include "platform/scene/input.h"
+#include "platform/scene/world.h"
+#include "platform/ui/event_handlers.h"
+#include "platform/ui/rect_transform.h"
+
+namespace engine {
+
+class Canvas;
+class Graphic;
+class InputField;
+
+class EventSystem : public System, public UiDrawSource {
+ public:
+  static constexpr float kDefaultDragThreshold = 10;  // pixels
+
+  explicit EventSystem(World& world);
+  ~EventSystem() override;
+  EventSystem(const EventSystem&) = delete;
+  EventSystem& operator=(const EventSystem&) = delete;
+
+  // The EventSystem of the current world, or nullptr.
+  static EventSystem* Current();
+  // Whether the pointer (a finger id, or kMousePointerId) is over an interface element of
+  // the current world this frame. A touch that ended this frame still answers for where it
+  // lifted. False without an EventSystem or for an unknown pointer.
+  static bool IsPointerOverInterface(int pointerId);
+
+  bool PointerOverInterface(int pointerId);
+  // The pointer went down on an interface element (and is still down, or lifted this frame).
+  bool PointerPressedOnInterface(int pointerId);
+  // This frame's touches, without those that went down on an interface element: what the
+  // game's own touch handling should see.
+  const std::vector<Touch>& GameTouches();
+
+  // The topmost raycast target under `pixels` (nullptr: none), from this frame's layout.
+  SceneObject* Raycast(Vec2 pixels);
+  // Every raycast target under `pixels`, topmost first.
+  void RaycastAll(Vec2 pixels, std::vector<SceneObject*>& out);
+
+  // The selected element (the text field being edited), nullptr when none.
+  SceneObject* Selected() const;
+  void SetSelected(SceneObject* object);
+
+  float DragThreshold() const { return dragThreshold_; }
+  void SetDragThreshold(float pixels);
+
+  // The screen size the last layout used (pixels).
+  Vec2 ScreenSize() const { return screen_; }
+  // Processes this frame's pointers (once per frame; later calls return at once).
+  void ProcessFrame();
+  // Lays every canvas out now for a screen of `screen` pixels.
+  void UpdateLayout(Vec2 screen);
+
+  // System
+  void Render(World& world) override;
+  void ObjectFreed(SceneObject& object) override;
+  // UiDrawSource
+  void BuildDrawList(UiDrawList& list, int screenWidth, int screenHeight) override;
+
+  // Canvases call these from their enable / disable hooks.
+  void Register(Canvas* canvas);
+  void Unregister(Canvas* canvas);
+  World& GetWorld() const { return world_; }
+
+ private:
+  struct Entry {
+    Graphic* graphic = nullptr;  // or
+    InputField* field = nullptr;  // its caret, drawn after the field's children
+    RectTransform::Frame frame;
+    UiMatrix inverse;
+    bool invertible = false;
+  };
+  struct CanvasSpan {
+    Canvas* canvas;
+    size_t first, count;
+  };
+  struct PointerState {
+    int id = 0;
+    bool down = false;
+    bool released = false;  // lifted this frame; dropped at the next
+    bool over = false;
+    bool pressedOnInterface = false;
+    bool dragging = false;
+    bool eligibleForClick = false;
+    bool useDragThreshold = true;
+    Vec2 position, delta, pressPosition;
+    ObjectHandle hover, pressRaw, press, drag;
+  };
+
+  void Visit(SceneObject& object, const RectTransform::Frame& parent, bool isRoot);
+  PointerState* Find(int id);
+  PointerState& FindOrAdd(int id);
+  void Press(PointerState& p, Vec2 position);
+  void Move(PointerState& p, Vec2 position);
+  void Release(PointerState& p, Vec2 position, bool allowClick);
+  void Hover(PointerState& p, Vec2 position);
+  PointerEventData MakeData(const PointerState& p) const;
+  SceneObject* Resolve(ObjectHandle h) const { return world_.Resolve(h); }
+
+  World& world_;
+  std::vector<Canvas*> canvases_;
+  std::vector<Entry> entries_;
+  std::vector<CanvasSpan> spans_;
+  bool entriesValid_ = false;
+  std::vector<PointerState> pointers_;
+  std::vector<Touch> gameTouches_;
+  ObjectHandle selected_;
+  float dragThreshold_ = kDefaultDragThreshold;
+  Vec2 screen_;
+  int64_t processedFrame_ = -2;
+  bool processing_ = false;
+  uint64_t nextSequence_ = 1;
+};
+
+}  // namespace engine
