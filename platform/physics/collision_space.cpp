@@ -46,7 +46,11 @@ btConvexShape* MakeBulletShape(const WorldShape& s) {
   return nullptr;
 }
 
-WorldShape MakeWorldShape(const ShapeSize& size, Vec3 position, Quat rotation) {
+uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }
+
+}  // namespace
+
+WorldShape PlaceShape(const ShapeSize& size, Vec3 position, Quat rotation) {
   switch (size.type) {
     case ShapeType::Box: return WorldShape::Box(position, size.halfExtents, rotation);
     case ShapeType::Sphere: return WorldShape::Sphere(position, size.radius);
@@ -54,10 +58,6 @@ WorldShape MakeWorldShape(const ShapeSize& size, Vec3 position, Quat rotation) {
   }
   return {};
 }
-
-uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }
-
-}  // namespace
 
 struct CollisionSpace::Impl {
   struct Entry {
@@ -273,10 +273,11 @@ bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
 
 bool CollisionSpace::SetSize(ShapeId id, const ShapeSize& size) {
   Impl::Entry& e = impl_->At(id);
+  if (e.validSize && size == e.size) return true;  // nothing to rebuild
   e.validSize = Sane(size);
   if (e.validSize) {
     e.size = size;
-    e.world = MakeWorldShape(size, e.position, e.rotation);
+    e.world = PlaceShape(size, e.position, e.rotation);
     e.bulletShape.reset(MakeBulletShape(e.world));
     e.object->setCollisionShape(e.bulletShape.get());
     if (e.inWorld) impl_->PushBounds(e);
@@ -386,6 +387,13 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
 }
 
 const std::vector<ContactPair>& CollisionSpace::Contacts() const { return impl_->contacts; }
+bool CollisionSpace::IsTouching(ShapeId a, ShapeId b) const {
+  if (!IsEnabled(a) || !IsEnabled(b)) return false;
+  uint32_t sa = impl_->entries[a].sequence, sb = impl_->entries[b].sequence;
+  uint64_t key = sa < sb ? PairKey(sa, sb) : PairKey(sb, sa);
+  return std::binary_search(impl_->touching.begin(), impl_->touching.end(), key);
+}
+
 const ContactStepStats& CollisionSpace::LastStepStats() const { return impl_->stats; }
 
 int CollisionSpace::Overlap(const WorldShape& shape, uint32_t mask, std::span<ShapeId> out) {

@@ -32,7 +32,11 @@ struct ShapeSize {
   static ShapeSize Capsule(float radius, float height, int axis = 1) {
     return {ShapeType::Capsule, {}, radius, height, axis};
   }
+  bool operator==(const ShapeSize&) const = default;
 };
+
+// The world shape of `size` standing at `position` turned by `rotation`.
+WorldShape PlaceShape(const ShapeSize& size, Vec3 position, Quat rotation);
 
 struct SpaceSweepHit {
   ShapeId shape = kNoShape;
@@ -103,6 +107,9 @@ class CollisionSpace {
   // shape is a trigger, sorted by the order the shapes were added.
   const std::vector<ContactPair>& StepContacts();
   const std::vector<ContactPair>& Contacts() const;
+  // The two shapes touched at the last step and neither has been disabled, removed or
+  // moved to another layer since: a contact being delivered is still on.
+  bool IsTouching(ShapeId a, ShapeId b) const;
   const ContactStepStats& LastStepStats() const;
 
   // --- queries; `mask` has bit n set for layer n. Results are ordered by the order the

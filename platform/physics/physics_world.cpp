@@ -1,0 +1,228 @@
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/scene/scene_object.h"
+
+namespace engine {
+namespace {
+
+bool Finite(Vec3 v) { return v.IsFinite(); }
+
+template <class List>
+void SwapRemove(List& list, int& index, int Collider::*field) {
+  auto* last = list.back();
+  list[size_t(index)] = last;
+  last->*field = index;
+  list.pop_back();
+  index = -1;
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(World& world) {
+  world.AddSystem(this);
+  std::vector<Collider*> found;
+  for (SceneObject* root : world.RootObjects()) root->GetBehavioursInChildren<Collider>(found);
+  for (Collider* c : found)
+    if (c->IsActiveAndEnabled() && !c->physics_) {
+      c->physics_ = this;
+      Register(*c);
+    }
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Colliders outlive us when the world goes after its systems: they must not call back.
+  for (Collider* c : known_) {
+    c->physics_ = nullptr;
+    c->shape_ = kNoShape;
+    c->registeredIndex_ = -1;
+    c->knownIndex_ = -1;
+  }
+}
+
+void PhysicsWorld::Register(Collider& c) {
+  if (c.physics_ != this || c.registeredIndex_ >= 0) return;
+  if (c.shape_ == kNoShape) {
+    c.shape_ = space_.Add(ShapeSize::Sphere(0), {}, {}, c.Object().Layer(), c.isTrigger_, &c);
+    c.knownIndex_ = int(known_.size());
+    known_.push_back(&c);
+  } else {
+    space_.SetEnabled(c.shape_, true);
+  }
+  c.registeredIndex_ = int(live_.size());
+  live_.push_back(&c);
+  c.shapeDirty_ = true;
+  Sync(c);
+}
+
+void PhysicsWorld::Unregister(Collider& c) {
+  if (c.registeredIndex_ < 0) return;
+  space_.SetEnabled(c.shape_, false);
+  SwapRemove(live_, c.registeredIndex_, &Collider::registeredIndex_);
+}
+
+void PhysicsWorld::Forget(Collider& c) {
+  Unregister(c);
+  if (c.shape_ != kNoShape) space_.Remove(c.shape_);
+  c.shape_ = kNoShape;
+  if (c.knownIndex_ >= 0) SwapRemove(known_, c.knownIndex_, &Collider::knownIndex_);
+  c.physics_ = nullptr;
+}
+
+void PhysicsWorld::Sync(Collider& c) {
+  SceneObject& o = c.Object();
+  int layer = o.Layer();
+  if (layer != c.syncedLayer_) {
+    space_.SetLayer(c.shape_, layer);
+    c.syncedLayer_ = layer;
+  }
+  uint32_t version = o.TransformVersion();
+  if (!c.shapeDirty_ && version == c.syncedVersion_) return;
+  c.syncedVersion_ = version;
+  c.shapeDirty_ = false;
+  bool ok = space_.SetSize(c.shape_, c.WorldSize());
+  ok = space_.SetPose(c.shape_, o.TransformPoint(c.center_), o.Rotation()) && ok;
+  // The colliders of one body never touch each other.
+  SceneObject* root = o.BodyRoot();
+  space_.SetGroup(c.shape_, root->IsBody() ? root->Handle().index + 1 : 0);
+  if (!ok && !c.reportedInvalid_) {
+    Log::Warning("Collider of '" + o.Name() + "' has a non-finite or out-of-range position or size; it is left out " +
+                     "of physics until that is fixed",
+                 &o);
+  }
+  c.reportedInvalid_ = !ok;
+}
+
+void PhysicsWorld::SyncTransforms() {
+  for (Collider* c : live_) Sync(*c);
+}
+
+Collider* PhysicsWorld::ColliderOf(ShapeId id) const { return static_cast<Collider*>(space_.Owner(id)); }
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) {
+    Log::Warning("Layer collision " + std::to_string(a) + " / " + std::to_string(b) + " ignored: layers are 0..31");
+    return;
+  }
+  space_.SetLayerCollision(a, b, collide);
+}
+
+bool PhysicsWorld::GetLayerCollision(int a, int b) const { return space_.LayerCollision(a, b); }
+
+// ---------------------------------------------------------------- contacts
+
+void PhysicsWorld::FixedStep(World&) {
+  SyncTransforms();
+  const std::vector<ContactPair>& pairs = space_.StepContacts();
+  // All begins of the step first, then all stays; each in pair order. A callback cannot
+  // change `pairs` (only the next step does), but it can end contacts, which
+  // StillTouching sees.
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (!pairs[i].begin) continue;
+    Deliver(pairs[i].a, pairs[i].b, true);
+    Deliver(pairs[i].b, pairs[i].a, true);
+  }
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    Deliver(pairs[i].a, pairs[i].b, false);
+    Deliver(pairs[i].b, pairs[i].a, false);
+  }
+}
+
+bool PhysicsWorld::StillTouching(ShapeId a, ShapeId b) const { return space_.IsTouching(a, b); }
+
+void PhysicsWorld::Deliver(ShapeId selfId, ShapeId otherId, bool begin) {
+  if (!StillTouching(selfId, otherId)) return;
+  Collider* self = ColliderOf(selfId);
+  Collider* other = ColliderOf(otherId);
+  const char* hook = begin ? "OnContactBegin" : "OnContactStay";
+  auto deliverTo = [&](SceneObject& target) {
+    // Index loop: a callback may add behaviours to the object.
+    for (size_t k = 0; k < target.Behaviours().size(); ++k) {
+      if (!StillTouching(selfId, otherId)) return;
+      Behaviour* b = target.Behaviours()[k].get();
+      if (!b->IsActiveAndEnabled()) continue;
+      try {
+        if (begin)
+          b->OnContactBegin(*other);
+        else
+          b->OnContactStay(*other);
+      } catch (const std::exception& e) {
+        Log::Error(std::string("Exception in ") + hook + " of '" + target.Name() + "': " + e.what(), &target);
+      } catch (...) {
+        Log::Error(std::string("Unknown exception in ") + hook + " of '" + target.Name() + "'", &target);
+      }
+    }
+  };
+  SceneObject& object = self->Object();
+  deliverTo(object);
+  SceneObject* root = object.BodyRoot();
+  if (root != &object) deliverTo(*root);
+}
+
+// ---------------------------------------------------------------- queries
+
+int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, std::span<Collider*> results, Quat rotation,
+                             uint32_t layerMask) {
+  if (!Finite(center) || !Finite(halfExtents) || !rotation.IsFinite()) {
+    Log::Warning("OverlapBox ignored: non-finite centre, size or rotation");
+    return 0;
+  }
+  if (results.empty()) return 0;
+  SyncTransforms();
+  if (idScratch_.size() < results.size()) idScratch_.resize(results.size());
+  int n = space_.OverlapBox(center, halfExtents, rotation, layerMask, std::span(idScratch_.data(), results.size()));
+  for (int i = 0; i < n; ++i) results[size_t(i)] = ColliderOf(idScratch_[size_t(i)]);
+  return n;
+}
+
+int PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::span<Collider*> results, uint32_t layerMask) {
+  if (!Finite(center) || !std::isfinite(radius)) {
+    Log::Warning("OverlapSphere ignored: non-finite centre or radius");
+    return 0;
+  }
+  if (results.empty()) return 0;
+  SyncTransforms();
+  if (idScratch_.size() < results.size()) idScratch_.resize(results.size());
+  int n = space_.OverlapSphere(center, radius, layerMask, std::span(idScratch_.data(), results.size()));
+  for (int i = 0; i < n; ++i) results[size_t(i)] = ColliderOf(idScratch_[size_t(i)]);
+  return n;
+}
+
+int PhysicsWorld::BoxCastAll(Vec3 center, Vec3 halfExtents, Vec3 direction, std::span<RaycastHit> results,
+                             Quat rotation, float maxDistance, uint32_t layerMask) {
+  if (!Finite(center) || !Finite(halfExtents) || !Finite(direction) || !rotation.IsFinite() || std::isnan(maxDistance)) {
+    Log::Warning("BoxCastAll ignored: non-finite centre, size, direction, rotation or distance");
+    return 0;
+  }
+  if (results.empty()) return 0;
+  SyncTransforms();
+  if (sweepScratch_.size() < results.size()) sweepScratch_.resize(results.size());
+  float distance = std::min(maxDistance, CollisionSpace::kMaxCoordinate);
+  int n = space_.BoxSweep(center, halfExtents, rotation, direction, distance, layerMask,
+                          std::span(sweepScratch_.data(), results.size()));
+  for (int i = 0; i < n; ++i) {
+    const SpaceSweepHit& h = sweepScratch_[size_t(i)];
+    results[size_t(i)] = {ColliderOf(h.shape), h.point, h.normal, h.distance};
+  }
+  return n;
+}
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, uint32_t layerMask) {
+  hit = RaycastHit{};
+  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {
+    Log::Warning("Raycast ignored: non-finite origin, direction or distance");
+    return false;
+  }
+  SyncTransforms();
+  SpaceRayHit h;
+  if (!space_.Raycast(origin, direction, maxDistance, layerMask, h)) return false;
+  hit = {ColliderOf(h.shape), h.point, h.normal, h.distance};
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+// The physics system of a World: keeps every live collider in the collision space, pushes
+// what moved before each fixed step and each query, and delivers trigger contacts (begin,
+// then stay) to the behaviours of each collider's object and of its body root.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/physics/collider.h"
+#include "platform/physics/collision_space.h"
+#include "platform/scene/world.h"
+
+namespace engine {
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  Vec3 point;
+  Vec3 normal;
+  float distance = 0;
+};
+
+class PhysicsWorld : public System {
+ public:
+  PhysicsWorld() = default;
+  // Adds itself to `world`; colliders already live in the world join at once. (Any system
+  // leaves its world when destroyed.)
+  explicit PhysicsWorld(World& world);
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  void FixedStep(World& world) override;
+
+  // --- contact matrix, 32 x 32 layers, symmetric; default: everything touches everything
+  void SetLayerCollision(int a, int b, bool collide);
+  bool GetLayerCollision(int a, int b) const;
+
+  // --- queries (see Physics for the meaning); results in the caller's buffer
+  int OverlapBox(Vec3 center, Vec3 halfExtents, std::span<Collider*> results, Quat rotation, uint32_t layerMask);
+  int OverlapSphere(Vec3 center, float radius, std::span<Collider*> results, uint32_t layerMask);
+  int BoxCastAll(Vec3 center, Vec3 halfExtents, Vec3 direction, std::span<RaycastHit> results, Quat rotation,
+                 float maxDistance, uint32_t layerMask);
+  bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, uint32_t layerMask);
+
+  // Pushes the colliders whose object moved, changed layer or size since the last push.
+  void SyncTransforms();
+  size_t ColliderCount() const { return live_.size(); }
+  const ContactStepStats& LastStepStats() const { return space_.LastStepStats(); }
+  CollisionSpace& Space() { return space_; }
+
+ private:
+  friend class Collider;
+  void Register(Collider& c);    // the collider became active and enabled
+  void Unregister(Collider& c);  // it stopped being so
+  void Forget(Collider& c);      // it is being destroyed
+  void Sync(Collider& c);
+  Collider* ColliderOf(ShapeId id) const;
+  void Deliver(ShapeId selfId, ShapeId otherId, bool begin);
+  bool StillTouching(ShapeId a, ShapeId b) const;
+
+  CollisionSpace space_;
+  std::vector<Collider*> live_;
+  std::vector<Collider*> known_;  // every collider with a shape, to detach them at the end
+  std::vector<ShapeId> idScratch_;
+  std::vector<SpaceSweepHit> sweepScratch_;
+};
+
+}  // namespace engine

@@ -1,0 +1,312 @@
+#include "platform/physics/physics_world.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+
+namespace engine {
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// Writes "<name> begin <other object>" / "<name> stay <other object>" for every contact.
+class Recorder : public Behaviour {
+ public:
+  Recorder(Journal* journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+  void OnContactBegin(Collider& other) override { journal_->push_back(name_ + " begin " + other.Object().Name()); }
+  void OnContactStay(Collider& other) override { journal_->push_back(name_ + " stay " + other.Object().Name()); }
+
+ private:
+  Journal* journal_;
+  std::string name_;
+};
+
+// Switches its object's collider off at its first contact begin.
+class DisableOnBegin : public Behaviour {
+ public:
+  void OnContactBegin(Collider&) override { Object().GetBehaviour<Collider>()->SetEnabled(false); }
+};
+
+class PhysicsWorldTest : public ::testing::Test {
+ protected:
+  World world;
+  PhysicsWorld physics{world};
+  Journal journal;
+
+  SceneObject* Sphere(const std::string& name, Vec3 p, float radius, int layer = 0, bool trigger = true,
+                      SceneObject* parent = nullptr) {
+    SceneObject* o = world.CreateObject(name, parent);
+    o->SetLayer(layer);
+    o->SetPosition(p);
+    o->AddBehaviour<SphereCollider>(radius)->SetTrigger(trigger);
+    return o;
+  }
+  Recorder* Record(SceneObject* o, const std::string& name = "") {
+    return o->AddBehaviour<Recorder>(&journal, name.empty() ? o->Name() : name);
+  }
+  Journal Take() {
+    Journal j;
+    j.swap(journal);
+    return j;
+  }
+};
+
+TEST_F(PhysicsWorldTest, BeginOnceThenStayEveryFixedStep) {
+  Record(Sphere("arrow", {0, 0, 0}, 0.5f));
+  Sphere("grunt", {0.9f, 0, 0}, 0.5f, 0, false);  // a solid collider still meets a trigger
+  // 0.04 s at the 0.01333 s step: three fixed steps, so one begin and three stays.
+  world.Step(0.04f);
+  EXPECT_EQ(Take(), (Journal{"arrow begin grunt", "arrow stay grunt", "arrow stay grunt", "arrow stay grunt"}));
+  world.Step(0.04f);
+  EXPECT_EQ(Take(), (Journal{"arrow stay grunt", "arrow stay grunt", "arrow stay grunt"}));
+}
+
+TEST_F(PhysicsWorldTest, BothSidesInCreationOrderBeginsBeforeStays) {
+  SceneObject* a = Sphere("a", {0, 0, 0}, 0.5f);
+  SceneObject* b = Sphere("b", {0.5f, 0, 0}, 0.5f);
+  SceneObject* c = Sphere("c", {-0.6f, 0, 0}, 0.5f);
+  Record(a);
+  Record(b);
+  Record(c);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"a begin b", "b begin a", "a begin c", "c begin a", "a stay b", "b stay a", "a stay c",
+                             "c stay a"}));
+}
+
+TEST_F(PhysicsWorldTest, ContactsReachTheBodyRootOnce) {
+  SceneObject* unit = world.CreateObject("Unit");
+  unit->SetBody(true);
+  unit->SetPosition({5, 0, 0});
+  SceneObject* hitbox = world.CreateObject("Hitbox", unit);
+  hitbox->AddBehaviour<CapsuleCollider>(0.3f, 1.6f)->SetTrigger(true);
+  Record(unit);
+  Record(hitbox);
+  SceneObject* castle = world.CreateObject("Castle");
+  castle->SetBody(true);
+  castle->SetPosition({5.8f, 0, 0});
+  castle->AddBehaviour<BoxCollider>(Vec3{1, 4, 4});  // on the root itself: delivered once
+  Record(castle);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"Hitbox begin Castle", "Unit begin Castle", "Castle begin Hitbox", "Hitbox stay Castle",
+                             "Unit stay Castle", "Castle stay Hitbox"}));
+  // A second collider of the same body does not touch the first.
+  SceneObject* shield = world.CreateObject("Shield", unit);
+  shield->AddBehaviour<SphereCollider>(1.0f)->SetTrigger(true);
+  world.Step(0.01333f);
+  for (const std::string& line : Take())
+    EXPECT_FALSE(line.find("Shield") != std::string::npos && line.find("Castle") == std::string::npos) << line;
+}
+
+TEST_F(PhysicsWorldTest, TheContactMatrixKeepsLayersApart) {
+  physics.SetLayerCollision(16, 24, false);
+  Record(Sphere("p1", {0, 0, 0}, 0.5f, 16));
+  Sphere("p2", {0.5f, 0, 0}, 0.5f, 24);
+  SceneObject* other = Sphere("p1b", {-0.5f, 0, 0}, 0.5f, 16);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"p1 begin p1b", "p1 stay p1b"}));
+  // Moving to a forbidden layer ends the contact at the next step.
+  other->SetLayer(24);
+  world.Step(0.01333f);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_FALSE(physics.GetLayerCollision(24, 16));
+  EXPECT_TRUE(physics.GetLayerCollision(16, 16));
+}
+
+TEST_F(PhysicsWorldTest, BeginsAgainAfterDisableOrDeactivation) {
+  SceneObject* a = Sphere("a", {0, 0, 0}, 0.5f);
+  SceneObject* b = Sphere("b", {0.5f, 0, 0}, 0.5f);
+  Record(a);
+  world.Step(0.01333f);
+  Take();
+  b->GetBehaviour<Collider>()->SetEnabled(false);
+  world.Step(0.01333f);
+  EXPECT_TRUE(Take().empty());
+  b->GetBehaviour<Collider>()->SetEnabled(true);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"a begin b", "a stay b"}));
+  b->SetActive(false);
+  world.Step(0.01333f);
+  EXPECT_TRUE(Take().empty());
+  b->SetActive(true);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"a begin b", "a stay b"}));
+  // A behaviour that is switched off hears nothing; the collider itself still touches.
+  a->GetBehaviour<Recorder>()->SetEnabled(false);
+  Record(b);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"b stay a"}));
+}
+
+TEST_F(PhysicsWorldTest, ColliderSwitchedOffInACallbackReceivesNothingMore) {
+  SceneObject* arrow = Sphere("arrow", {0, 0, 0}, 0.5f);
+  arrow->AddBehaviour<DisableOnBegin>();
+  Record(arrow);  // after the behaviour that switches the collider off
+  SceneObject* grunt = Sphere("grunt", {0.5f, 0, 0}, 0.5f);
+  Record(grunt);
+  SceneObject* ogre = Sphere("ogre", {-0.6f, 0, 0}, 0.5f);
+  Record(ogre);
+  world.Step(0.04f);
+  EXPECT_TRUE(Take().empty()) << "the arrow's contacts ended before anyone else heard of them";
+  arrow->GetBehaviour<Collider>()->SetEnabled(true);
+  arrow->GetBehaviour<DisableOnBegin>()->SetEnabled(false);
+  world.Step(0.01333f);
+  Journal j = Take();
+  EXPECT_NE(std::find(j.begin(), j.end(), "arrow begin grunt"), j.end());
+}
+
+TEST_F(PhysicsWorldTest, QueriesSeeChangesAtOnce) {
+  SceneObject* o = Sphere("o", {0, 0, 0}, 0.5f, 16);
+  std::array<Collider*, 8> found{};
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  EXPECT_EQ(found[0], o->GetBehaviour<Collider>());
+  o->SetPosition({10, 0, 0});  // no step in between
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerBit(16)), 0);
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  o->SetLayer(17);
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 0);
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(17)), 1);
+  o->GetBehaviour<SphereCollider>()->SetRadius(2);
+  EXPECT_EQ(Physics::OverlapBox({12.4f, 0, 0}, {0.5f, 0.5f, 0.5f}, found), 1);
+  // The object's scale reaches the shape: radius 2 x scale 2.
+  o->SetLocalScale({2, 1, 1});
+  EXPECT_EQ(Physics::OverlapBox({14.4f, 0, 0}, {0.5f, 0.5f, 0.5f}, found), 1);
+  Bounds b = o->GetBehaviour<Collider>()->Bounds();
+  EXPECT_NEAR(b.extents.y, 4, 1e-5f);
+  o->GetBehaviour<Collider>()->SetEnabled(false);
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 5, found), 0);
+}
+
+TEST_F(PhysicsWorldTest, CentreScaleAndRotationOfBoxesAndCapsules) {
+  SceneObject* box = world.CreateObject("box");
+  box->SetPosition({0, 0, 10});
+  box->SetEulerAngles({0, 90, 0});
+  box->SetLocalScale({2, 1, 1});
+  box->AddBehaviour<BoxCollider>(Vec3{1, 1, 4}, Vec3{0, 0, 1});
+  // Local z (4 long, centre 1 ahead) turns to world x: the box spans x 1 - 2 .. 1 + 2.
+  Bounds b = box->GetBehaviour<Collider>()->Bounds();
+  EXPECT_NEAR(b.center.x, 1, 1e-5f);
+  EXPECT_NEAR(b.extents.x, 2, 1e-5f);
+  EXPECT_NEAR(b.extents.z, 1, 1e-5f);  // local x, scaled by 2
+  std::array<Collider*, 4> found{};
+  EXPECT_EQ(Physics::OverlapSphere({3.05f, 0, 10}, 0.1f, found), 1);
+  EXPECT_EQ(Physics::OverlapSphere({3.15f, 0, 10}, 0.1f, found), 0);
+
+  SceneObject* unit = world.CreateObject("unit");
+  unit->SetPosition({0, 0, -10});
+  unit->AddBehaviour<CapsuleCollider>(0.25f, 2.0f, CapsuleCollider::ZAxis);
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, -8.9f}, 0.1f, found), 1);
+  EXPECT_EQ(Physics::OverlapSphere({0, 0.36f, -10}, 0.1f, found), 0);
+  LogCapture log;
+  unit->GetBehaviour<CapsuleCollider>()->SetDirection(3);
+  EXPECT_EQ(unit->GetBehaviour<CapsuleCollider>()->GetDirection(), 2);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+TEST_F(PhysicsWorldTest, SweepAndRayThroughTheStaticFace) {
+  std::vector<SceneObject*> units;
+  for (float x : {3.f, 6.f, 9.f}) units.push_back(Sphere("u" + std::to_string(int(x)), {x, 0, 0}, 0.3f, 24));
+  SceneObject* overlapping = Sphere("start", {0, 0, 1}, 0.3f, 24);
+  Sphere("friend", {4, 0, 0}, 0.3f, 16);
+  std::array<RaycastHit, 8> hits{};
+  int n = Physics::BoxCastAll({0, 0, 0}, {0.5f, 0.5f, 2.5f}, {1, 0, 0}, hits, Quat::Identity(), 10, LayerBit(24));
+  ASSERT_EQ(n, 4);
+  EXPECT_EQ(hits[0].collider, overlapping->GetBehaviour<Collider>());
+  EXPECT_EQ(hits[0].distance, 0.f);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(hits[size_t(i + 1)].collider, units[size_t(i)]->GetBehaviour<Collider>());
+    EXPECT_NEAR(hits[size_t(i + 1)].distance, 3.f * float(i + 1) - 0.8f, 1e-3f);
+  }
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit, 20, LayerBit(24) | LayerBit(16)));
+  EXPECT_EQ(hit.collider->Object().Name(), "u3");
+  EXPECT_NEAR(hit.distance, 2.7f, 1e-3f);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 2.6f, LayerBit(24)));
+}
+
+TEST_F(PhysicsWorldTest, TheSharedBufferHoldsAtMostItsSize) {
+  for (int i = 0; i < 300; ++i) Sphere("u", {float(i % 20) * 0.3f, 0, float(i / 20) * 0.3f}, 0.1f, 16);
+  std::array<Collider*, 256> buffer{};
+  EXPECT_EQ(Physics::OverlapBox({3, 0, 2}, {10, 1, 10}, buffer, Quat::Identity(), LayerBit(16)), 256);
+  for (Collider* c : buffer) ASSERT_NE(c, nullptr);
+}
+
+TEST_F(PhysicsWorldTest, DestroyedObjectsLeaveTheWorld) {
+  SceneObject* a = Sphere("a", {0, 0, 0}, 0.5f);
+  SceneObject* parent = world.CreateObject("parent");
+  Sphere("child", {0.5f, 0, 0}, 0.5f, 0, true, parent);
+  Record(a);
+  world.Step(0.01333f);
+  EXPECT_EQ(physics.ColliderCount(), 2u);
+  Take();
+  world.Destroy(parent);  // goes at the end of the next frame
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"a stay child"}));
+  EXPECT_EQ(physics.ColliderCount(), 1u);
+  EXPECT_EQ(physics.Space().Count(), 1u);
+  world.Step(0.01333f);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(PhysicsWorldTest, NonFiniteSizesAreLeftOutWithOneWarning) {
+  LogCapture log;
+  SceneObject* bad = Sphere("bad", {0, 0, 0}, 0.5f);
+  SceneObject* good = Sphere("good", {0.5f, 0, 0}, 0.5f);
+  Record(good);
+  bad->GetBehaviour<SphereCollider>()->SetRadius(NAN);
+  world.RunFrames(3, 0.04f);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  EXPECT_TRUE(log.Contains("'bad'"));
+  std::array<Collider*, 4> found{};
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 2, found), 1);
+  EXPECT_EQ(Physics::OverlapSphere({NAN, 0, 0}, 2, found), 0);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 2);
+  bad->GetBehaviour<SphereCollider>()->SetRadius(0.5f);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"good begin bad", "good stay bad"}));
+}
+
+TEST(PhysicsWorldLifetime, EitherMayGoFirst) {
+  {
+    World world;
+    auto physics = std::make_unique<PhysicsWorld>(world);
+    SceneObject* o = world.CreateObject("o");
+    o->AddBehaviour<BoxCollider>();
+    physics.reset();  // the world and its colliders outlive the physics
+    o->SetActive(false);
+    o->SetActive(true);
+    std::array<Collider*, 2> found{};
+    LogCapture log;
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 1, found), 0);
+  }
+  {
+    auto physics = std::make_unique<PhysicsWorld>();
+    auto world = std::make_unique<World>();
+    world->AddSystem(physics.get());
+    world->CreateObject("o")->AddBehaviour<SphereCollider>();
+    EXPECT_EQ(physics->ColliderCount(), 1u);
+    world.reset();  // the colliders go first
+    EXPECT_EQ(physics->ColliderCount(), 0u);
+    EXPECT_EQ(physics->Space().Count(), 0u);
+  }
+}
+
+TEST(PhysicsWorldLifetime, CollidersMadeBeforeThePhysicsJoinIt) {
+  World world;
+  world.CreateObject("early")->AddBehaviour<SphereCollider>();
+  PhysicsWorld physics(world);
+  EXPECT_EQ(physics.ColliderCount(), 1u);
+  std::array<Collider*, 2> found{};
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 1, found), 1);
+}
+
+}  // namespace
+}  // namespace engine
