@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+#include "platform/render/animator.h"
+#include "platform/scene/world.h"
+
+using namespace engine;
+
+namespace {
+
+// A model with a body that bobs in "Move" (looping, 1 s) and an arm that strikes in
+// "Attack" (one-shot, 0.5 s): rotation of the arm = 90° × normalised time.
+class AnimatorFixture : public ::testing::Test {
+ protected:
+  AnimatorFixture() {
+    world.MakeCurrent();
+    auto c = std::make_shared<AnimatorController>();
+    AnimationClip move;
+    move.length = 1;
+    move.loop = true;
+    move.tracks.push_back({"Body", [](float t) { return PartPose{{0, t, 0}, {}, {1, 1, 1}}; }});
+    c->AddState("Move", move);
+    AnimationClip attack;
+    attack.length = 0.5f;
+    attack.loop = false;
+    attack.tracks.push_back(AnimationTrack::Blend("Body/Arm", {}, {{}, {90, 0, 0}, {1, 1, 1}}));
+    c->AddState("Attack", attack);
+    model = world.CreateObject("Model");
+    body = world.CreateObject("Body", model);
+    body->SetLocalPosition({0, 1, 0});
+    arm = world.CreateObject("Arm", body);
+    animator = model->AddBehaviour<Animator>(c);
+  }
+
+  float ArmAngle() const { return arm->LocalEulerAngles().x; }
+
+  World world;
+  SceneObject* model;
+  SceneObject* body;
+  SceneObject* arm;
+  Animator* animator;
+};
+
+}  // namespace
+
+TEST_F(AnimatorFixture, PlayStartsAtTheGivenNormalisedTimeAndImmediateUpdateAppliesIt) {
+  animator->Play("Move", 0, 0.25f);
+  EXPECT_FLOAT_EQ(body->LocalPosition().y, 1);  // nothing applied until an update
+  animator->Update(0);
+  EXPECT_FLOAT_EQ(body->LocalPosition().y, 1.25f);
+  auto info = animator->GetCurrentStateInfo(0);
+  EXPECT_TRUE(info.IsName("Move"));
+  EXPECT_FLOAT_EQ(info.normalizedTime, 0.25f);
+  world.Step(0.1f);
+  EXPECT_NEAR(animator->GetCurrentStateInfo(0).normalizedTime, 0.35f, 1e-5f);
+  EXPECT_NEAR(body->LocalPosition().y, 1.35f, 1e-5f);
+}
+
+TEST_F(AnimatorFixture, LoopingStatesWrapAndOneShotsHoldTheirLastPose) {
+  animator->Play("Move", -1, 0.9f);
+  animator->Update(0.2f);
+  EXPECT_NEAR(animator->GetCurrentStateInfo().normalizedTime, 1.1f, 1e-5f);
+  EXPECT_NEAR(body->LocalPosition().y, 1.1f, 1e-5f);  // pose at 0.1 of the second loop
+  EXPECT_TRUE(animator->IsPlaying());
+
+  animator->Play("Attack", 0, 0);
+  animator->Update(0.25f);
+  EXPECT_NEAR(ArmAngle(), 45, 1e-3f);
+  EXPECT_FLOAT_EQ(body->LocalPosition().y, 1);  // the body is back at rest: no state poses it
+  animator->Update(1.0f);
+  EXPECT_FLOAT_EQ(animator->GetCurrentStateInfo().normalizedTime, 1);
+  EXPECT_FALSE(animator->IsPlaying());
+  EXPECT_NEAR(ArmAngle(), 90, 1e-3f);
+}
+
+TEST_F(AnimatorFixture, PlayingTheSameStateWithoutATimeDoesNotRestartIt) {
+  animator->Play("Move", 0, 0.5f);
+  animator->Update(0);
+  animator->Play("Move");
+  animator->Update(0);
+  EXPECT_FLOAT_EQ(animator->GetCurrentStateInfo().normalizedTime, 0.5f);
+  animator->Play("Move", 0, 0);
+  animator->Update(0);
+  EXPECT_FLOAT_EQ(animator->GetCurrentStateInfo().normalizedTime, 0);
+}
+
+TEST_F(AnimatorFixture, LayersPlayTogetherAndSpeedScalesTime) {
+  animator->Play("Move", 0, 0);
+  animator->Play("Attack", 1, 0);
+  animator->SetSpeed(2);
+  animator->Update(0.125f);
+  EXPECT_NEAR(body->LocalPosition().y, 1.25f, 1e-5f);
+  EXPECT_NEAR(ArmAngle(), 45, 1e-3f);
+  EXPECT_EQ(animator->LayerCount(), 2);
+}
+
+TEST_F(AnimatorFixture, UnknownStatesAndPartsWarnOnceAndChangeNothing) {
+  LogCapture log;
+  animator->Play("Move", 0, 0.5f);
+  animator->Play("Fly");
+  animator->Play("Fly");
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  EXPECT_TRUE(animator->GetCurrentStateInfo().IsName("Move"));
+
+  auto c = std::make_shared<AnimatorController>();
+  AnimationClip broken;
+  broken.tracks.push_back({"Tail", [](float) { return PartPose{}; }});
+  c->AddState("Wag", broken);
+  c->AddState("Zero", AnimationClip{0, true, {}});
+  EXPECT_FALSE(c->HasState("Zero"));
+  animator->SetController(c);
+  animator->Play("Wag", 0, 0);
+  animator->Update(0.1f);
+  animator->Update(0.1f);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 3);  // the unknown state, the zero length, the missing part
+}
