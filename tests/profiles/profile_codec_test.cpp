@@ -1,8 +1,11 @@
 #include "profiles/profile_codec.h"
+#include "profiles/save_file_names.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "tests/platform/save/nrbf_bytes.h"
@@ -249,12 +252,24 @@ NrbfBytes Build(const Variant& v) {
   return b.End();
 }
 
+// Test names, not bytes, in listings.
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
 class ProfileVariants : public testing::TestWithParam<Variant> {};
+
+// SIEGELINE_WRITE_SEEDS=fuzz/corpus regenerates the fuzz seed corpus from these streams.
+void MaybeWriteSeed(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const char* folder = std::getenv("SIEGELINE_WRITE_SEEDS");
+  if (!folder) return;
+  std::ofstream(std::string(folder) + "/" + name + ".dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 }  // namespace
 
 TEST_P(ProfileVariants, DecodeToTheSameProfile) {
   const Variant& v = GetParam();
+  MaybeWriteSeed(std::string("variant-") + v.name, Build(v).data);
   const auto decoded = ProfileCodec::DecodeProfile(Build(v).data);
   ASSERT_TRUE(decoded.ok) << decoded.error;
   EXPECT_EQ(decoded.record, DefaultLike(v.nameMode == Variant::Name::Null ? std::nullopt : std::optional<std::string>("Player")));
@@ -297,6 +312,7 @@ TEST(ProfileCodec, BinaryFormattersOwnBytesDecode) {
 
 TEST(ProfileCodec, WrongLengthsAndMissingArraysDecodeButAreNotValid) {
   const Variant five{.name = "FiveAmounts", .amountsLength = 5};
+  MaybeWriteSeed("variant-FiveAmounts", Build(five).data);
   const auto decoded = ProfileCodec::DecodeProfile(Build(five).data);
   ASSERT_TRUE(decoded.ok) << decoded.error;
   EXPECT_EQ(decoded.record.attackerAmounts, (std::vector<int32_t>{8, 4, 2, 1, 5}));
@@ -315,9 +331,12 @@ struct Rejected {
   const char* message;
 };
 
+void PrintTo(const Rejected& r, std::ostream* os) { *os << r.name; }
+
 class ProfileRejects : public testing::TestWithParam<Rejected> {};
 
 TEST_P(ProfileRejects, WithTheReadersMessage) {
+  MaybeWriteSeed(std::string("rejected-") + GetParam().name, GetParam().bytes);
   const auto decoded = ProfileCodec::DecodeProfile(GetParam().bytes);
   EXPECT_FALSE(decoded.ok);
   EXPECT_NE(decoded.error.find(GetParam().message), std::string::npos) << decoded.error;
@@ -356,6 +375,7 @@ TEST(ProfileCodec, CampaignRejectsOtherShapes) {
 
   NrbfBytes untyped;  // ClassWithMembers: the type comes from our own knowledge of the class
   untyped.Header(5).Library(9, "x").ClassHead(3, 5, "CampaignProfile", {"missionsCompleted"}).I32(9).I32(12).End();
+  MaybeWriteSeed("variant-CampaignWithoutTypes", untyped.data);
   const auto fromSchema = ProfileCodec::DecodeCampaignProfile(untyped.data);
   ASSERT_TRUE(fromSchema.ok) << fromSchema.error;
   EXPECT_EQ(fromSchema.record.missionsCompleted, 12);
@@ -372,4 +392,10 @@ TEST(ProfileCodec, EveryTruncationIsAnErrorNeverAProfile) {
       EXPECT_NE(profile.error.find("Malformed save stream"), std::string::npos) << profile.error;
     }
   }
+}
+
+TEST(SaveFileNames, JoinTheLiteralsToTheDataFolder) {
+  EXPECT_EQ(SaveFileNames::ProfilePath("/data/siegeline", 0), "/data/siegeline//profile0.dat");
+  EXPECT_EQ(SaveFileNames::ProfilePath("/data/siegeline", 1), "/data/siegeline//profile1.dat");
+  EXPECT_EQ(SaveFileNames::CampaignProfilePath("/data/siegeline"), "/data/siegeline//campaignProfile.dat");
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -28,6 +30,14 @@ NrbfBytes SmallClass(int32_t id = 1) {
   NrbfBytes b;
   b.ClassHead(5, id, "C", {"v"}).Raw({0, 8}).I32(2).I32(5);
   return b;
+}
+
+// SIEGELINE_WRITE_SEEDS=fuzz/corpus adds these streams to the fuzz seed corpus.
+void MaybeWriteSeed(const std::string& name, const NrbfBytes& bytes) {
+  const char* folder = std::getenv("SIEGELINE_WRITE_SEEDS");
+  if (!folder) return;
+  std::ofstream(std::string(folder) + "/" + name + ".dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data.data()), static_cast<std::streamsize>(bytes.data.size()));
 }
 
 NrbfBytes SmallStream() { return NrbfBytes().Header().Library(2, "L").Append(SmallClass()).End(); }
@@ -64,6 +74,7 @@ TEST(NrbfReader, ReadsEveryRecordKindIntoOneGraph) {
   b.U8(7).I32(23).U8(2).I32(2).I32(2).I32(3).U8(0).U8(8);            // int[2,3]
   for (int i = 1; i <= 6; ++i) b.I32(i);
   b.End();
+  MaybeWriteSeed("generic-every-record", b);
 
   const NrbfReadResult result = Read(b);
   ASSERT_TRUE(result.ok) << result.error;
@@ -125,6 +136,7 @@ TEST(NrbfReader, RecordsWithoutMemberTypesUseTheCallersSchema) {
   b.ClassHead(3, 1, "C", {"s", "v"}).I32(2).String(5, "t").I32(41);  // members in another order
   b.ClassHead(2, 3, "System.X", {"w"}).I32(8);
   b.End();
+  MaybeWriteSeed("generic-without-types", b);
   const NrbfReadResult result = Read(b, &schema);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.graph.Root().Member("v")->AsInt32(), 41);
@@ -155,6 +167,8 @@ struct MalformedCase {
   std::function<NrbfBytes()> build;
   const char* message;  // a fragment of the expected error
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 
 class NrbfReaderRejects : public testing::TestWithParam<MalformedCase> {};
 
