@@ -1,5 +1,7 @@
 #include "platform/save/nrbf_reader.h"
 
+#include "platform/save/utf8.h"
+
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,30 +44,7 @@ int PrimitiveSize(NrbfPrimitiveType type) {
 
 bool IsStorablePrimitive(uint8_t raw) { return raw <= 18 && PrimitiveSize(static_cast<NrbfPrimitiveType>(raw)) >= 0; }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(const uint8_t* p, size_t n) {
-  size_t i = 0;
-  while (i < n) {
-    const uint8_t c = p[i];
-    size_t extra;
-    uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
-    else return false;
-    if (n - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) return false;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-    if (cp > 0x10FFFF) return false;
-    i += extra + 1;
-  }
-  return true;
-}
+bool IsValidUtf8(const uint8_t* p, size_t n) { return Utf8::IsValid(p, n); }
 
 const char* RecordName(uint8_t type) {
   static const char* const kNames[] = {
@@ -453,9 +432,15 @@ bool Parser::ReadElements(int32_t index, uint64_t count, int depth) {
     for (auto& value : values)
       if (!ReadPrimitive(elementType.primitive, value)) return false;
   } else {
+    const bool stringsOnly = elementType.binaryType == NrbfBinaryType::String;
     size_t filled = 0;
     while (filled < values.size()) {
       const size_t at = pos_;
+      if (stringsOnly && Left() > 0) {
+        const uint8_t next = in_[pos_];
+        if (next != 6 && next != 9 && next != 10 && next != 13 && next != 14)
+          return Fail(std::string(RecordName(next)) + " record in an array of strings");
+      }
       uint64_t run = 1;
       if (!ReadValue(index, filled, depth, true, values[filled], run)) return false;
       if (run > values.size() - filled)

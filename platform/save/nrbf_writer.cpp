@@ -1,5 +1,7 @@
 #include "platform/save/nrbf_writer.h"
 
+#include "platform/save/utf8.h"
+
 namespace engine {
 
 void NrbfWriter::Int32(int32_t value) {
@@ -7,7 +9,9 @@ void NrbfWriter::Int32(int32_t value) {
   for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void NrbfWriter::LengthPrefixedString(std::string_view text) {
+void NrbfWriter::LengthPrefixedString(std::string_view raw) {
+  // Readers reject invalid UTF-8, so writing it would make the whole file unreadable.
+  const std::string text = Utf8::Sanitized(raw);
   auto length = static_cast<uint32_t>(text.size());
   do {
     uint8_t b = length & 0x7F;

@@ -38,6 +38,7 @@ class NrbfWriter {
   // Bare primitive values (class members of primitive type, primitive array elements).
   void Byte(uint8_t value) { bytes_.push_back(value); }
   void Int32(int32_t value);
+  // Invalid UTF-8 in `text` is written as U+FFFD.
   void LengthPrefixedString(std::string_view text);
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }

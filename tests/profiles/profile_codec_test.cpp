@@ -168,6 +168,7 @@ struct Variant {
   // Shapes that are valid NRBF but not a Profile, or not a valid one.
   bool extraMember = false;
   bool omitAmounts = false;
+  bool omitName = false;
   bool loadoutAsObjectArray = false;
   uint8_t elementPrimitive = 2;        // Byte
   uint8_t amountsPrimitive = 8;        // Int32
@@ -184,6 +185,7 @@ NrbfBytes Build(const Variant& v) {
   auto root = [&] {
     std::vector<std::string_view> members = {"attackerLoadout", "defenderLoadout", "attackerAmounts", "playerName"};
     if (v.omitAmounts) members.erase(members.begin() + 2);
+    if (v.omitName) members.pop_back();
     if (v.extraMember) members.push_back("cheat");
     if (v.reversedMembers) std::reverse(members.begin(), members.end());
     b.U8(v.untyped ? 3 : 5).I32(v.rootId).Str("Profile").I32(static_cast<int32_t>(members.size()));
@@ -323,6 +325,11 @@ TEST(ProfileCodec, WrongLengthsAndMissingArraysDecodeButAreNotValid) {
   ASSERT_TRUE(withoutAmounts.ok) << withoutAmounts.error;
   EXPECT_TRUE(withoutAmounts.record.attackerAmounts.empty());
   EXPECT_FALSE(withoutAmounts.record.IsValid());
+
+  const auto withoutName = ProfileCodec::DecodeProfile(Build({.name = "NoName", .omitName = true}).data);
+  ASSERT_TRUE(withoutName.ok) << withoutName.error;
+  EXPECT_FALSE(withoutName.record.playerName.has_value());
+  EXPECT_TRUE(withoutName.record.IsValid()) << "a missing name is allowed";
 }
 
 struct Rejected {

@@ -268,6 +268,8 @@ const MalformedCase kMalformed[] = {
     {"LibraryBeforeString",
      [] { NrbfBytes b; b.Header().Library(2, "L").ClassHead(5, 1, "C", {"o"}).U8(2).I32(2).Library(3, "M").String(4, "s"); return b.End(); },
      "followed by BinaryObjectString"},
+    {"ClassInStringArray", [] { NrbfBytes b; b.Header().Library(2, "L").U8(17).I32(1).I32(1).Append(SmallClass(3)); return b.End(); },
+     "ClassWithMembersAndTypes record in an array of strings"},
     {"BytesAfterEnd", [] { return SmallStream().U8(0); }, "1 bytes follow the MessageEnd record"},
     {"TooLarge", [] { NrbfBytes b; b.data.resize(NrbfReader::kMaxStreamBytes + 1); return b; }, "more than a save file can be"},
 };

@@ -69,3 +69,13 @@ TEST(NrbfWriter, RecordsReadBackThroughTheReader) {
   EXPECT_EQ(g.Target(items->values[1])->Member("value__")->bits, 9u);
   EXPECT_TRUE(g.Target(items->values[1])->IsClass("E"));
 }
+
+TEST(NrbfWriter, InvalidUtf8IsWrittenAsReplacementCharacters) {
+  NrbfWriter w;
+  w.Header(1);
+  w.ObjectString(1, "a\xFF" "b\xC3");  // a stray byte and a cut-off sequence
+  w.MessageEnd();
+  const NrbfReadResult result = NrbfReader::Read(w.Bytes());
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.graph.Root().text, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
