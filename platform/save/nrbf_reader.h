@@ -37,8 +37,9 @@ struct NrbfReadResult {
 
 class NrbfReader {
  public:
-  // Save files are well under 1 KiB; anything larger than this is not one of ours.
-  static constexpr size_t kMaxStreamBytes = 1 << 20;
+  // Save files are well under 1 KiB; anything larger than this is not one of ours. It also
+  // bounds the memory a hostile stream can make the reader use (a few MiB).
+  static constexpr size_t kMaxStreamBytes = 64 << 10;
   // Records nested inside records (our classes need 3).
   static constexpr int kMaxDepth = 16;
   // Member values and array elements in the whole stream, null runs included.
