@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/render/camera.h"
 #include "platform/scene/input.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
@@ -35,9 +36,29 @@ bool Canvas::IsRootCanvas() const {
   return true;
 }
 
+Camera* Canvas::WorldCamera() const {
+  // The camera's object may be gone; the handle knows.
+  return camera_ && GetWorld().Resolve(cameraObject_) ? camera_ : nullptr;
+}
+
+void Canvas::SetWorldCamera(Camera* camera) {
+  camera_ = camera;
+  cameraObject_ = camera ? camera->Object().Handle() : ObjectHandle{};
+}
+
+UiRect Canvas::CameraViewport() const {
+  if (const Camera* c = WorldCamera()) {
+    ViewportRect r = c->Rect();
+    return {r.x, r.y, r.width, r.height};
+  }
+  return viewport_;
+}
+
 UiRect Canvas::PixelRect(Vec2 screen) const {
-  if (renderMode_ == CanvasRenderMode::ScreenSpaceCamera)
-    return {viewport_.x * screen.x, viewport_.y * screen.y, viewport_.width * screen.x, viewport_.height * screen.y};
+  if (renderMode_ == CanvasRenderMode::ScreenSpaceCamera) {
+    UiRect v = CameraViewport();
+    return {v.x * screen.x, v.y * screen.y, v.width * screen.x, v.height * screen.y};
+  }
   return {0, 0, screen.x, screen.y};
 }
 

@@ -21,6 +21,7 @@ namespace engine {
 
 class EventSystem;
 class CanvasScaler;
+class Camera;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
 
@@ -32,9 +33,12 @@ class Canvas : public Behaviour {
   void SetSortOrder(int order) { sortOrder_ = order; }
   CanvasRenderMode RenderMode() const { return renderMode_; }
   void SetRenderMode(CanvasRenderMode mode) { renderMode_ = mode; }
-  // Camera mode: the camera's normalised viewport (0..1 of the screen). The canvas covers
-  // it; overlay canvases are drawn above every camera-mode canvas.
-  UiRect CameraViewport() const { return viewport_; }
+  // Camera mode: the canvas covers the viewport of its camera (followed as it changes, as
+  // when the view is fitted to 16:9); overlay canvases are drawn above every camera-mode
+  // canvas. Without a live camera the fixed normalised viewport below is used.
+  Camera* WorldCamera() const;
+  void SetWorldCamera(Camera* camera);
+  UiRect CameraViewport() const;
   void SetCameraViewport(UiRect normalised);
   // Screen pixels per interface unit when there is no CanvasScaler (> 0).
   float ScaleFactor() const { return scaleFactor_; }
@@ -65,6 +69,8 @@ class Canvas : public Behaviour {
   int sortOrder_ = 0;
   CanvasRenderMode renderMode_ = CanvasRenderMode::ScreenSpaceOverlay;
   UiRect viewport_{0, 0, 1, 1};
+  Camera* camera_ = nullptr;
+  ObjectHandle cameraObject_;
   float scaleFactor_ = 1;
   RectTransform* rect_ = nullptr;
   EventSystem* system_ = nullptr;

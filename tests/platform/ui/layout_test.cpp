@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/render/camera.h"
 #include "platform/ui/layout_element.h"
 #include "platform/ui/layout_group.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -151,6 +152,17 @@ TEST_F(RectLayout, CameraModeCanvasCoversTheViewport) {
   Frame();
   ExpectRect(full->ScreenRect(), 480, 0, 960, 1080);
   EXPECT_NEAR(full->Width(), 1920, 0.01f);  // scaled by width: 960 / 1920 pixels per unit
+
+  // Given a camera, the canvas follows its viewport: here fitted to bars above and below.
+  Camera* camera = world.CreateObject("Main Camera")->AddBehaviour<Camera>();
+  c->SetWorldCamera(camera);
+  camera->SetRect({0, 0.125f, 1, 0.75f});
+  Frame();
+  ExpectRect(full->ScreenRect(), 0, 135, 1920, 810);
+  world.Destroy(&camera->Object());
+  Frame();
+  Frame();
+  ExpectRect(full->ScreenRect(), 480, 0, 960, 1080);  // back to the fixed viewport
 }
 
 // ------------------------------------------------------------------ layout groups
