@@ -426,6 +426,73 @@ int CollisionSpace::BoxSweep(Vec3 center, Vec3 halfExtents, Quat rotation, Vec3 
   std::vector<SpaceSweepHit>& hits = m.sweepScratch;
   hits.clear();
   ++m.stamp;
+  WorldShape box = WorldShape::Box(center, halfExtents, rotation);
+  m.Gather(box, mask);
+  for (ShapeId id : m.scratch) {
+    m.entries[id].stamp = m.stamp;
+    hits.push_back({id, m.entries[id].world.ClosestPoint(center), -dir, 0.0f});
+  }
+  if (distance > 0) {
+    // Bullet's broad phase finds what lies in the swept box's bounds; the time of first
+    // contact is exact maths (SweepBox), several times cheaper than a convex cast per shape.
+    Vec3 ext = box.AabbExtents(), end = center + dir * distance;
+    struct Sweep : btBroadphaseAabbCallback {
+      Impl* impl;
+      const WorldShape* box;
+      Vec3 dir;
+      float distance;
+      uint32_t mask;
+      Vec3 sweptMin, sweptMax;
+      bool process(const btBroadphaseProxy* p) override {
+        auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+        ShapeId id = ShapeId(o->getUserIndex());
+        Impl::Entry& e = impl->entries[id];
+        if (e.stamp == impl->stamp || !((mask >> e.layer) & 1u)) return true;
+        e.stamp = impl->stamp;
+        // The broad phase's boxes are padded: first the shape's own bounds.
+        Vec3 ext = e.world.AabbExtents() + Vec3::One() * kTouchTolerance;
+        Vec3 lo = e.world.center - ext, hi = e.world.center + ext;
+        if (lo.x > sweptMax.x || lo.y > sweptMax.y || lo.z > sweptMax.z || hi.x < sweptMin.x || hi.y < sweptMin.y ||
+            hi.z < sweptMin.z)
+          return true;
+        float t;
+        Vec3 point, normal;
+        if (SweepBox(*box, dir, distance, e.world, kTouchTolerance, t, point, normal))
+          impl->sweepScratch.push_back({id, point, normal, t});
+        return true;
+      }
+    } sweep;
+    sweep.impl = &m;
+    sweep.box = &box;
+    sweep.dir = dir;
+    sweep.distance = distance;
+    sweep.mask = mask;
+    sweep.sweptMin = Vec3::Min(center, end) - ext;
+    sweep.sweptMax = Vec3::Max(center, end) + ext;
+    m.broadphase.aabbTest(Bt(sweep.sweptMin), Bt(sweep.sweptMax), sweep);
+  }
+  std::sort(hits.begin(), hits.end(), [&m](const SpaceSweepHit& a, const SpaceSweepHit& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return m.entries[a.shape].sequence < m.entries[b.shape].sequence;
+  });
+  size_t n = std::min(out.size(), hits.size());
+  std::copy_n(hits.begin(), n, out.begin());
+  return int(n);
+}
+
+int CollisionSpace::BoxSweepReference(Vec3 center, Vec3 halfExtents, Quat rotation, Vec3 direction, float distance,
+                             uint32_t mask, std::span<SpaceSweepHit> out) {
+  Impl& m = *impl_;
+  if (!Sane(center) || !Sane(halfExtents) || !Sane(rotation) || !Sane(direction) || !std::isfinite(distance))
+    return 0;
+  rotation = rotation.Normalized();
+  Vec3 dir = direction.Normalized();
+  distance = std::min(std::max(distance, 0.0f), kMaxCoordinate);
+  if (dir == Vec3{}) distance = 0;
+
+  std::vector<SpaceSweepHit>& hits = m.sweepScratch;
+  hits.clear();
+  ++m.stamp;
   // Bullet reports a shape already touching the box at the start only when the motion goes
   // deeper into it, so the start pose is an overlap query of its own.
   WorldShape start = WorldShape::Box(center, halfExtents, rotation);
@@ -488,6 +555,63 @@ int CollisionSpace::BoxSweep(Vec3 center, Vec3 halfExtents, Quat rotation, Vec3 
 }
 
 bool CollisionSpace::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, SpaceRayHit& hit) {
+  Impl& m = *impl_;
+  hit = SpaceRayHit{};
+  if (!Sane(origin) || !Sane(direction) || std::isnan(maxDistance)) return false;
+  Vec3 dir = direction.Normalized();
+  if (dir == Vec3{} || !(maxDistance >= 0)) return false;
+  m.ApplyMatrix();
+  maxDistance = std::min(maxDistance, kMaxCoordinate);
+  // Reaching a little past the end finds a shape lying exactly at the maximum distance.
+  float reach = maxDistance + kTouchTolerance;
+  btVector3 from = Bt(origin), to = Bt(origin + dir * reach);
+
+  // Bullet's broad phase walks the tree along the ray; each shape it offers is cast exactly.
+  struct Nearest : btBroadphaseRayCallback {
+    Impl* impl;
+    Vec3 origin, dir;
+    float reach;
+    uint32_t mask;
+    SpaceRayHit* hit;
+    float best;
+    bool process(const btBroadphaseProxy* p) override {
+      auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+      ShapeId id = ShapeId(o->getUserIndex());
+      const Impl::Entry& e = impl->entries[id];
+      if (!((mask >> e.layer) & 1u)) return true;
+      float t;
+      Vec3 n;
+      if (RayShape(e.world, origin, dir, std::min(best, reach), t, n)) {
+        // Equal distances: the older shape, so the answer never depends on tree order.
+        if (t < best || impl->entries[hit->shape].sequence > e.sequence) {
+          best = t;
+          *hit = {id, origin + dir * t, n, t};
+        }
+      }
+      return true;
+    }
+  } nearest;
+  nearest.impl = &m;
+  nearest.origin = origin;
+  nearest.dir = dir;
+  nearest.reach = reach;
+  nearest.mask = mask;
+  nearest.hit = &hit;
+  nearest.best = 1e30f;
+  btVector3 rayDir = (to - from).normalized();
+  for (int i = 0; i < 3; ++i) {
+    nearest.m_rayDirectionInverse[i] = rayDir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDir[i];
+    nearest.m_signs[i] = nearest.m_rayDirectionInverse[i] < 0.0 ? 1u : 0u;
+  }
+  nearest.m_lambda_max = rayDir.dot(to - from);
+  m.broadphase.rayTest(from, to, nearest);
+  if (hit.shape == kNoShape) return false;
+  hit.distance = std::min(hit.distance, maxDistance);
+  hit.point = origin + dir * hit.distance;
+  return true;
+}
+
+bool CollisionSpace::RaycastReference(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, SpaceRayHit& hit) {
   Impl& m = *impl_;
   hit = SpaceRayHit{};
   if (!Sane(origin) || !Sane(direction) || std::isnan(maxDistance)) return false;

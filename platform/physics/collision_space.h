@@ -1,8 +1,9 @@
 // The collision world behind the colliders: shapes placed in world space on layers 0..31,
 // a 32 x 32 contact matrix, trigger contact pairs per step, and the queries (overlap box and
 // sphere, box sweep, ray). It knows nothing of scene objects; each shape carries an opaque
-// owner pointer. Bullet's broad phase, sweeps and rays do the searching; the touch test of
-// overlaps and contacts is exact maths (shape_geometry.h), so margins never inflate shapes.
+// owner pointer. Bullet's broad phase (a dynamic bounding-box tree) does the searching; the
+// touch tests, the sweep's time of contact and the ray's hit are exact maths
+// (shape_geometry.h), so collision margins never inflate shapes.
 #pragma once
 
 #include <cstdint>
@@ -121,9 +122,15 @@ class CollisionSpace {
   // first; shapes touching the box at the start come first with distance 0.
   int BoxSweep(Vec3 center, Vec3 halfExtents, Quat rotation, Vec3 direction, float distance, uint32_t mask,
                std::span<SpaceSweepHit> out);
+  // The same answer from Bullet's own convex sweep (several times slower): the reference the
+  // exact sweep is checked against.
+  int BoxSweepReference(Vec3 center, Vec3 halfExtents, Quat rotation, Vec3 direction, float distance, uint32_t mask,
+                        std::span<SpaceSweepHit> out);
   // The nearest shape hit by the ray within `maxDistance`. A ray starting inside a shape
   // does not hit that shape.
   bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, SpaceRayHit& hit);
+  // The same from Bullet's ray test (GJK convex cast per shape): the reference for tests.
+  bool RaycastReference(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, SpaceRayHit& hit);
 
  private:
   struct Impl;

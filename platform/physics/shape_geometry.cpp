@@ -145,7 +145,7 @@ bool ShapesTouch(const WorldShape& a, const WorldShape& b, float tolerance) {
   return CapsulesTouch(a, b, tolerance);  // a sphere is a capsule without a segment
 }
 
-float SegmentBoxDistanceSquared(Vec3 p0, Vec3 p1, Vec3 h) {
+float SegmentBoxDistanceSquared(Vec3 p0, Vec3 p1, Vec3 h, float* closestParam) {
   // The squared distance along the segment is convex and quadratic between the points
   // where the segment crosses a face plane; minimise each piece in closed form.
   Vec3 d = p1 - p0;
@@ -172,10 +172,17 @@ float SegmentBoxDistanceSquared(Vec3 p0, Vec3 p1, Vec3 h) {
     }
     return sum;
   };
-  float best = distance2(0);
+  float best = distance2(0), bestT = 0;
+  auto consider = [&](float t) {
+    float d2 = distance2(t);
+    if (d2 < best) {
+      best = d2;
+      bestT = t;
+    }
+  };
   for (int k = 0; k + 1 < n; ++k) {
     float t0 = cuts[k], t1 = cuts[k + 1];
-    best = std::min(best, distance2(t1));
+    consider(t1);
     if (t1 <= t0) continue;
     // Which side of each slab the piece lies on is fixed inside it; read it at the middle.
     float tm = 0.5f * (t0 + t1), qa = 0, qb = 0;
@@ -188,9 +195,134 @@ float SegmentBoxDistanceSquared(Vec3 p0, Vec3 p1, Vec3 h) {
       qa += di * di;
       qb += 2 * di * (pi - bound);
     }
-    if (qa > 0) best = std::min(best, distance2(std::clamp(-qb / (2 * qa), t0, t1)));
+    if (qa > 0) consider(std::clamp(-qb / (2 * qa), t0, t1));
   }
+  if (closestParam) *closestParam = bestT;
   return best;
+}
+
+namespace {
+
+// First time of contact of two oriented boxes in relative linear motion: the separating
+// axis test with each axis' overlap turned into a time interval.
+bool SweepBoxBox(const WorldShape& a, Vec3 dir, float distance, const WorldShape& b, float tolerance, float& time,
+                 Vec3& normal) {
+  float enter = -1e30f, exit = 1e30f;
+  Vec3 enterAxis = -dir;
+  const float ea[3] = {a.halfExtents.x, a.halfExtents.y, a.halfExtents.z};
+  const float eb[3] = {b.halfExtents.x, b.halfExtents.y, b.halfExtents.z};
+  Vec3 d = b.center - a.center;
+  auto axisTest = [&](Vec3 axis) {
+    float len2 = axis.SqrLength();
+    if (len2 < 1e-8f) return true;  // parallel edges: the face axes decide
+    Vec3 l = axis / std::sqrt(len2);
+    float ra = 0, rb = 0;
+    for (int i = 0; i < 3; ++i) {
+      ra += ea[i] * std::fabs(Vec3::Dot(a.axes[i], l));
+      rb += eb[i] * std::fabs(Vec3::Dot(b.axes[i], l));
+    }
+    float r = ra + rb + tolerance;
+    float s0 = Vec3::Dot(d, l);         // b's centre seen from a, along l
+    float v = -Vec3::Dot(dir, l);       // a moves along dir, so b drifts back
+    if (std::fabs(v) < 1e-9f) return std::fabs(s0) <= r;
+    float t0 = (-r - s0) / v, t1 = (r - s0) / v;
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > enter) {
+      enter = t0;
+      // b meets a on the side of l where b's centre lies when they meet.
+      float side = s0 + v * t0;
+      enterAxis = side > 0 ? -l : l;
+    }
+    exit = std::min(exit, t1);
+    return enter <= exit;
+  };
+  for (int i = 0; i < 3; ++i)
+    if (!axisTest(a.axes[i]) || !axisTest(b.axes[i])) return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (!axisTest(Vec3::Cross(a.axes[i], b.axes[j]))) return false;
+  if (exit < 0 || enter > distance) return false;
+  time = std::max(enter, 0.0f);
+  normal = enterAxis;
+  return true;
+}
+
+}  // namespace
+
+bool SweepBox(const WorldShape& box, Vec3 dir, float distance, const WorldShape& target, float tolerance, float& time,
+              Vec3& point, Vec3& normal) {
+  auto boxAt = [&](float t) {
+    WorldShape moved = box;
+    moved.center = box.center + dir * t;
+    return moved;
+  };
+  if (target.type == ShapeType::Box) {
+    if (!SweepBoxBox(box, dir, distance, target, tolerance, time, normal)) return false;
+    WorldShape at = boxAt(time);
+    point = target.ClosestPoint(at.ClosestPoint(target.center));
+    return true;
+  }
+  // Sphere or capsule: the distance from its core segment to the moving box is convex in
+  // the travelled distance and shrinks at most as fast as the box moves, so stepping by
+  // the current gap never passes the first contact (conservative advancement).
+  Vec3 p0 = target.SegmentStart(), p1 = target.SegmentEnd();
+  auto local = [&](Vec3 p, float t) {
+    Vec3 q = p - (box.center + dir * t);
+    return Vec3{Vec3::Dot(q, box.axes[0]), Vec3::Dot(q, box.axes[1]), Vec3::Dot(q, box.axes[2])};
+  };
+  auto gap = [&](float t, float* param) {
+    return std::sqrt(SegmentBoxDistanceSquared(local(p0, t), local(p1, t), box.halfExtents, param)) - target.radius;
+  };
+  float param = 0;
+  float t = 0, g = gap(0, &param);
+  bool found = g <= tolerance, passed = false;
+  for (int i = 0; i < 16 && !found && !passed; ++i) {
+    float next = t + g;
+    if (next > distance) {
+      passed = true;  // out of reach within the path
+      break;
+    }
+    float gNext = gap(next, &param);
+    // Convex: once the gap grows again the closest approach is behind, and the steps
+    // never jump over a contact.
+    passed = gNext >= g;
+    t = next;
+    g = gNext;
+    found = g <= tolerance;
+  }
+  if (!found && !passed) {
+    // Grazing paths converge slowly: look for the closest approach on what is left of the
+    // path, then for the first point within reach before it.
+    const float kGolden = 0.381966f;
+    float lo = t, hi = distance;
+    for (int i = 0; i < 40; ++i) {
+      float m1 = lo + (hi - lo) * kGolden, m2 = hi - (hi - lo) * kGolden;
+      if (gap(m1, nullptr) < gap(m2, nullptr))
+        hi = m2;
+      else
+        lo = m1;
+    }
+    float closest = 0.5f * (lo + hi);
+    if (gap(closest, nullptr) <= tolerance) {
+      float before = t, after = closest;
+      for (int i = 0; i < 40; ++i) {
+        float mid = 0.5f * (before + after);
+        (gap(mid, nullptr) <= tolerance ? after : before) = mid;
+      }
+      t = after;
+      g = gap(t, &param);
+      found = true;
+    }
+  }
+  if (!found) return false;
+  time = t;
+  Vec3 q = Vec3::Lerp(p0, p1, param);
+  WorldShape at = boxAt(t);
+  Vec3 onBox = at.ClosestPoint(q);
+  Vec3 out = onBox - q;
+  normal = out.SqrLength() > 1e-12f ? out.Normalized() : -dir;
+  point = q + normal * target.radius;
+  return true;
 }
 
 float PointSegmentDistanceSquared(Vec3 p, Vec3 s0, Vec3 s1) {
@@ -223,6 +355,89 @@ float SegmentSegmentDistanceSquared(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1) {
     }
   }
   return ((p0 + d1 * s) - (q0 + d2 * t)).SqrLength();
+}
+
+namespace {
+
+// Ray against a sphere; false when it misses or starts inside.
+bool RaySphere(Vec3 center, float radius, Vec3 o, Vec3 d, float& t) {
+  Vec3 m = o - center;
+  float c = m.SqrLength() - radius * radius;
+  if (c < 0) return false;
+  float b = Vec3::Dot(m, d);
+  if (b > 0) return false;  // outside and pointing away
+  float disc = b * b - c;
+  if (disc < 0) return false;
+  t = -b - std::sqrt(disc);
+  return true;
+}
+
+}  // namespace
+
+bool RayShape(const WorldShape& s, Vec3 origin, Vec3 dir, float maxDistance, float& distance, Vec3& normal) {
+  if (s.type == ShapeType::Box) {
+    Vec3 o = ToLocal(s, origin);
+    Vec3 d{Vec3::Dot(dir, s.axes[0]), Vec3::Dot(dir, s.axes[1]), Vec3::Dot(dir, s.axes[2])};
+    float enter = -1e30f, exit = 1e30f;
+    int enterAxis = -1;
+    for (int i = 0; i < 3; ++i) {
+      float oi = Component(o, i), di = Component(d, i), hi = Component(s.halfExtents, i);
+      if (std::fabs(di) < 1e-12f) {
+        if (oi < -hi || oi > hi) return false;
+        continue;
+      }
+      float t0 = (-hi - oi) / di, t1 = (hi - oi) / di;
+      if (t0 > t1) std::swap(t0, t1);
+      if (t0 > enter) {
+        enter = t0;
+        enterAxis = i;
+      }
+      exit = std::min(exit, t1);
+      if (enter > exit) return false;
+    }
+    if (enter < 0 || enter > maxDistance || enterAxis < 0) return false;  // behind, inside or too far
+    distance = enter;
+    normal = s.axes[enterAxis] * (Component(d, enterAxis) > 0 ? -1.0f : 1.0f);
+    return true;
+  }
+  Vec3 a = s.SegmentStart(), b = s.SegmentEnd();
+  if (PointSegmentDistanceSquared(origin, a, b) < s.radius * s.radius) return false;  // inside
+  float best = 1e30f;
+  Vec3 bestNormal;
+  // The side of the capsule: an infinite cylinder, kept where it lies between the caps.
+  Vec3 axis = b - a;
+  float len2 = axis.SqrLength();
+  if (len2 > 1e-12f) {
+    Vec3 m = origin - a;
+    float md = Vec3::Dot(m, axis), nd = Vec3::Dot(dir, axis);
+    float qa = len2 - nd * nd;
+    float qb = len2 * Vec3::Dot(m, dir) - md * nd;
+    float qc = len2 * (m.SqrLength() - s.radius * s.radius) - md * md;
+    if (qa > 1e-12f) {
+      float disc = qb * qb - qa * qc;
+      if (disc >= 0) {
+        float t = (-qb - std::sqrt(disc)) / qa;
+        float along = md + t * nd;
+        if (t >= 0 && along >= 0 && along <= len2) {
+          best = t;
+          Vec3 p = origin + dir * t;
+          Vec3 onAxis = a + axis * (along / len2);
+          bestNormal = (p - onAxis).Normalized();
+        }
+      }
+    }
+  }
+  for (Vec3 cap : {a, b}) {
+    float t;
+    if (RaySphere(cap, s.radius, origin, dir, t) && t < best) {
+      best = t;
+      bestNormal = (origin + dir * t - cap).Normalized();
+    }
+  }
+  if (best > maxDistance) return false;
+  distance = best;
+  normal = bestNormal;
+  return true;
 }
 
 }  // namespace engine

@@ -39,10 +39,24 @@ struct WorldShape {
 bool ShapesTouch(const WorldShape& a, const WorldShape& b, float tolerance);
 
 // Squared distance from a segment to an axis-aligned box centred at the origin; exact.
-float SegmentBoxDistanceSquared(Vec3 p0, Vec3 p1, Vec3 halfExtents);
+// `closestParam`, when given, receives the segment parameter (0..1) of a nearest point.
+float SegmentBoxDistanceSquared(Vec3 p0, Vec3 p1, Vec3 halfExtents, float* closestParam = nullptr);
+
+// Sweeps `box` along the unit vector `direction` for at most `distance` and finds when it
+// first comes within `tolerance` of `target`. Returns false when it never does (or touches
+// only before the start). On success `time` is the distance travelled (0 if touching at
+// the start), `point` a point where they meet and `normal` the target's surface normal
+// there, pointing at the box.
+bool SweepBox(const WorldShape& box, Vec3 direction, float distance, const WorldShape& target, float tolerance,
+              float& time, Vec3& point, Vec3& normal);
 // Squared distance between two segments.
 float SegmentSegmentDistanceSquared(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1);
 // Squared distance from a point to a segment.
 float PointSegmentDistanceSquared(Vec3 p, Vec3 s0, Vec3 s1);
+
+// Casts a ray from `origin` along the unit vector `direction` at `shape`: the first hit
+// within `maxDistance` (touching the end counts), with the surface normal there. A ray that
+// starts inside the shape does not hit it.
+bool RayShape(const WorldShape& shape, Vec3 origin, Vec3 direction, float maxDistance, float& distance, Vec3& normal);
 
 }  // namespace engine

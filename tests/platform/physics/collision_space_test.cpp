@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "platform/core/random.h"
 
 namespace engine {
 namespace {
@@ -170,6 +173,95 @@ TEST(CollisionSpaceSweep, RotatedBoxAndDegenerateMotion) {
   EXPECT_EQ(space.BoxSweep({0, 0, 0}, {0.5f, 0.5f, 0.5f}, {}, {1, 0, 0}, NAN, kAll, hits), 0);
 }
 
+// Random scenes and sweeps. Every reported distance is the first contact by the exact touch
+// test (touching there, apart just before), and the shapes found are those Bullet's own
+// convex cast finds, at about the same distance: Bullet stops within its tolerance, a few
+// thousandths late or early.
+TEST(CollisionSpaceSweep, FirstContactIsExactAndAgreesWithBullet) {
+  RandomStateGuard guard;
+  Random::InitState(2024);
+  CollisionSpace space;
+  auto randomRotation = [] {
+    float x = Random::Range(0.f, 360.f), y = Random::Range(0.f, 360.f), z = Random::Range(0.f, 360.f);
+    return Quat::Euler(x, y, z);
+  };
+  for (int i = 0; i < 150; ++i) {
+    Vec3 p;
+    p.x = Random::Range(-10.f, 10.f);
+    p.y = Random::Range(-2.f, 2.f);
+    p.z = Random::Range(-4.f, 4.f);
+    int kind = Random::Range(0, 3);
+    ShapeSize size;
+    if (kind == 0) {
+      size = ShapeSize::Sphere(Random::Range(0.1f, 0.5f));
+    } else if (kind == 1) {
+      float r = Random::Range(0.1f, 0.4f), h = Random::Range(0.5f, 2.f);
+      size = ShapeSize::Capsule(r, h, Random::Range(0, 3));
+    } else {
+      Vec3 he;
+      he.x = Random::Range(0.05f, 0.6f);
+      he.y = Random::Range(0.05f, 0.6f);
+      he.z = Random::Range(0.05f, 0.6f);
+      size = ShapeSize::Box(he);
+    }
+    space.Add(size, p, randomRotation(), 0, true, nullptr);
+  }
+  std::array<SpaceSweepHit, 256> exact{}, reference{};
+  int compared = 0;
+  for (int i = 0; i < 300; ++i) {
+    Vec3 c, he, dir;
+    c.x = Random::Range(-12.f, 12.f);
+    c.y = Random::Range(-2.f, 2.f);
+    c.z = Random::Range(-4.f, 4.f);
+    he.x = Random::Range(0.1f, 0.8f);
+    he.y = Random::Range(0.1f, 0.8f);
+    he.z = Random::Range(0.1f, 2.5f);
+    dir.x = Random::Range(-1.f, 1.f);
+    dir.y = Random::Range(-0.3f, 0.3f);
+    dir.z = Random::Range(-1.f, 1.f);
+    Quat rot = randomRotation();
+    float length = Random::Range(0.f, 12.f);
+    int n = space.BoxSweep(c, he, rot, dir, length, kAll, exact);
+    int r = space.BoxSweepReference(c, he, rot, dir, length, kAll, reference);
+    for (int k = 0; k < n; ++k) {
+      const SpaceSweepHit& h = exact[size_t(k)];
+      auto touchesAt = [&](float d) {
+        return ShapesTouch(WorldShape::Box(c + dir.Normalized() * d, he, rot), space.Shape(h.shape),
+                           CollisionSpace::kTouchTolerance * 1.01f);
+      };
+      EXPECT_TRUE(touchesAt(h.distance)) << "sweep " << i;
+      if (h.distance > 1e-3f) {
+        EXPECT_FALSE(touchesAt(h.distance - 1e-3f)) << "sweep " << i;
+      }
+      if (k > 0) {
+        EXPECT_LE(exact[size_t(k - 1)].distance, h.distance);
+      }
+    }
+    for (int k = 0; k < r; ++k) {
+      const SpaceSweepHit& ref = reference[size_t(k)];
+      auto it = std::find_if(exact.begin(), exact.begin() + n, [&](const SpaceSweepHit& h) { return h.shape == ref.shape; });
+      if (it == exact.begin() + n) {
+        ADD_FAILURE() << "sweep " << i << " misses shape " << ref.shape << " at " << ref.distance;
+        continue;
+      }
+      ++compared;
+      EXPECT_NEAR(it->distance, ref.distance, 0.02f) << "sweep " << i;
+    }
+    for (int k = 0; k < n; ++k) {
+      bool known = std::any_of(reference.begin(), reference.begin() + r,
+                               [&](const SpaceSweepHit& h) { return h.shape == exact[size_t(k)].shape; });
+      if (known) continue;
+      // Bullet leaves out a touch at the very end of the path, and grazes.
+      const WorldShape& target = space.Shape(exact[size_t(k)].shape);
+      bool deep = false;
+      for (int step = 0; step <= 400 && !deep; ++step)
+        deep = ShapesTouch(WorldShape::Box(c + dir.Normalized() * (length * float(step) / 400), he, rot), target, -5e-3f);
+      EXPECT_TRUE(!deep || std::fabs(exact[size_t(k)].distance - length) < 0.02f) << "sweep " << i << " extra shape";
+    }
+  }
+  EXPECT_GT(compared, 300);
+}
+
 // ---------------------------------------------------------------- rays
 
 struct RayCase {
@@ -217,6 +309,54 @@ TEST(CollisionSpaceRay, TableOfRays) {
       EXPECT_NEAR(Vec3::Dot(hit.normal, c.normal), 1, 1e-3f) << c.name;
     }
   }
+}
+
+// Random rays: the hit lies on the surface of the shape hit, and it is the shape Bullet's own
+// ray test finds, at about the same distance.
+TEST(CollisionSpaceRay, AgreesWithBulletsRayTest) {
+  RandomStateGuard guard;
+  Random::InitState(77);
+  CollisionSpace space;
+  for (int i = 0; i < 120; ++i) {
+    Vec3 p;
+    p.x = Random::Range(-10.f, 10.f);
+    p.y = Random::Range(-2.f, 2.f);
+    p.z = Random::Range(-4.f, 4.f);
+    float yaw = Random::Range(0.f, 360.f), roll = Random::Range(0.f, 360.f);
+    int kind = i % 3;
+    ShapeSize size = kind == 0 ? ShapeSize::Sphere(0.4f)
+                     : kind == 1 ? ShapeSize::Capsule(0.3f, 1.5f, i % 2 == 0 ? 1 : 0)
+                                 : ShapeSize::Box({0.5f, 0.2f, 0.3f});
+    space.Add(size, p, Quat::Euler(0, yaw, roll), i % 4, false, nullptr);
+  }
+  int hits = 0;
+  for (int i = 0; i < 500; ++i) {
+    Vec3 o, d;
+    o.x = Random::Range(-12.f, 12.f);
+    o.y = Random::Range(-3.f, 3.f);
+    o.z = Random::Range(-5.f, 5.f);
+    d.x = Random::Range(-1.f, 1.f);
+    d.y = Random::Range(-1.f, 1.f);
+    d.z = Random::Range(-1.f, 1.f);
+    float length = Random::Range(1.f, 20.f);
+    uint32_t mask = i % 5 == 0 ? 0b0101u : kAll;
+    SpaceRayHit exact, reference;
+    bool got = space.Raycast(o, d, length, mask, exact);
+    bool ref = space.RaycastReference(o, d, length, mask, reference);
+    // Bullet's GJK cast answers 0 for a ray starting inside a sphere; a ray from inside
+    // does not hit that shape here.
+    if (ref && reference.distance < 1e-3f && ShapesTouch(WorldShape::Sphere(o, 0), space.Shape(reference.shape), 0))
+      continue;
+    ASSERT_EQ(got, ref) << "ray " << i;
+    if (!got) continue;
+    ++hits;
+    EXPECT_EQ(exact.shape, reference.shape) << "ray " << i;
+    EXPECT_NEAR(exact.distance, reference.distance, 0.01f) << "ray " << i;
+    EXPECT_TRUE(ShapesTouch(WorldShape::Sphere(exact.point, 0), space.Shape(exact.shape), 1e-4f)) << "ray " << i;
+    EXPECT_FALSE(ShapesTouch(WorldShape::Sphere(exact.point - d.Normalized() * 1e-3f, 0), space.Shape(exact.shape), 0))
+        << "ray " << i;
+  }
+  EXPECT_GT(hits, 50);
 }
 
 TEST(CollisionSpaceRay, MaskSkipsNearerShapes) {
