@@ -375,7 +375,12 @@ void EventSystem::SetSelected(SceneObject* object) {
 
 // ------------------------------------------------------------------ frame hooks
 
-void EventSystem::Render(World&) { ProcessFrame(); }
+void EventSystem::Render(World&) {
+  ProcessFrame();
+  // Lay out again after the frame's updates even when no renderer asks for a draw list
+  // (headless runs), so positions read at the end of the frame are current.
+  if (drawLayoutFrame_ != world_.GetClock().frameCount) UpdateLayout(screen_);
+}
 
 void EventSystem::ObjectFreed(SceneObject&) {
   // The layout snapshot may point at the freed object's behaviours.
@@ -389,6 +394,7 @@ void EventSystem::BuildDrawList(UiDrawList& list, int screenWidth, int screenHei
                     ? Vec2{static_cast<float>(screenWidth), static_cast<float>(screenHeight)}
                     : Vec2{static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
   UpdateLayout(screen);
+  drawLayoutFrame_ = world_.GetClock().frameCount;
   int rank = 0;
   for (const CanvasSpan& span : spans_) {
     list.BeginCanvas(rank++);

@@ -13,7 +13,9 @@
 //
 // Hit testing uses the layout made at the start of the frame: raycast targets (images and
 // texts with the flag on) in draw order, topmost first; canvases that are switched off
-// hide their whole tree.
+// hide their whole tree. The layout is made again in the render phase (for the draw list,
+// or on its own in headless runs), so what the frame's updates changed is in place for
+// end-of-frame routines.
 #pragma once
 
 #include <cstdint>
@@ -130,6 +132,7 @@ class EventSystem : public System, public UiDrawSource {
   float dragThreshold_ = kDefaultDragThreshold;
   Vec2 screen_;
   int64_t processedFrame_ = -2;
+  int64_t drawLayoutFrame_ = -2;
   bool processing_ = false;
   uint64_t nextSequence_ = 1;
 };

@@ -223,5 +223,31 @@ TEST_F(RectLayout, VerticalAndGridGroups) {
   ExpectRect(cells[4]->ScreenRect(), 905, 470, 100, 100);
 }
 
+// Moves the first child of a row to the end during its update, the way the loadout slots
+// are reordered after a drop.
+class Reorder : public Behaviour {
+ public:
+  void OnUpdate() override {
+    if (!armed) return;
+    armed = false;
+    Object().GetChild(0)->SetAsLastSibling();
+  }
+  bool armed = false;
+};
+
+TEST_F(RectLayout, ChangesMadeDuringTheFrameAreLaidOutByItsEnd) {
+  SceneObject* canvas = MakeCanvas("Loadout");
+  SceneObject* row = MakeRect(canvas, "AttSelect", {0, 0}, {400, 100});
+  row->AddBehaviour<HorizontalLayoutGroup>();
+  RectTransform* a = MakeRect(row, "A", {0, 0}, {100, 100})->GetBehaviour<RectTransform>();
+  MakeRect(row, "B", {0, 0}, {100, 100});
+  Reorder* reorder = row->AddBehaviour<Reorder>();
+  Frame();
+  EXPECT_NEAR(a->ScreenPosition().x, 810, 0.01f);
+  reorder->armed = true;
+  Frame();  // no renderer draws: the render phase lays out all the same
+  EXPECT_NEAR(a->ScreenPosition().x, 910, 0.01f);
+}
+
 }  // namespace
 }  // namespace engine::testing

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/button.h"
-#include "platform/ui/text.h"
+#include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace engine::testing {
