@@ -1,0 +1,35 @@
+// The toolkit as the renderer finds it: the world's UiDrawSource, asked once per frame.
+#include <gtest/gtest.h>
+
+#include "platform/render/renderer.h"
+#include "platform/ui/text.h"
+#include "tests/platform/ui/ui_fixture.h"
+
+namespace engine::testing {
+namespace {
+
+using RendererLink = UiFixture;
+
+TEST_F(RendererLink, HeadlessRendererDrawsTheCanvasesOfTheWorld) {
+  Renderer renderer;  // headless backend
+  renderer.Attach(world);
+  SceneObject* canvas = MakeCanvas("HUD");
+  Image* health = MakeImage(canvas, "HealthFill", {0, 400}, {500, 40});
+  health->SetType(ImageType::Filled);
+  health->SetFillMethod(UiFillMethod::Horizontal);
+  health->SetFillAmount(0.5f);
+  MakeImage(canvas, "Card", {0, 0}, {200, 200})->CopyMaterial()->SetFloat(Material::CooldownId(), 0.3f);
+  MakeRect(canvas, "Clock", {0, 500}, {200, 60})->AddBehaviour<Text>()->SetText("0:59");
+  Frame();
+  EXPECT_EQ(renderer.InterfaceList().Items().size(), 3u);
+  EXPECT_GE(renderer.Stats().interfaceBatches, 1);
+  EXPECT_GT(renderer.Stats().interfaceVertices, 0);
+
+  canvas->GetBehaviour<Canvas>()->SetEnabled(false);
+  Frame();
+  EXPECT_TRUE(renderer.InterfaceList().Empty());
+  renderer.Detach(world);
+}
+
+}  // namespace
+}  // namespace engine::testing
