@@ -105,6 +105,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowSettings& setting
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   w->driver_ = driver ? driver : "";
+  if (!settings.hidden && (w->driver_ == "offscreen" || w->driver_ == "dummy")) {
+    // No screen to show anything on: a visible window would only cost a software rasteriser's time.
+    Log::Info("Window: no display (only the " + w->driver_ + " video driver); running headless");
+    return nullptr;
+  }
   w->focused_ = !settings.hidden;
   w->UpdateDrawableSize();
   SDL_StartTextInput();
