@@ -225,6 +225,28 @@ int DesktopWindow::FingerId(int64_t sdlFinger, bool allocate) {
   return id;
 }
 
+void DesktopWindow::SimulateFinger(int64_t finger, int phase, float x, float y) {
+  SDL_Event e{};
+  e.type = phase == 0 ? SDL_FINGERDOWN : phase == 1 ? SDL_FINGERMOTION : SDL_FINGERUP;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  e.tfinger.pressure = 1;
+  SDL_PushEvent(&e);
+}
+
+void DesktopWindow::SimulateMouseButton(int x, int y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.which = 0;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
 void DesktopWindow::Swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
 
 bool DesktopWindow::SetVSync(int interval) { return SDL_GL_SetSwapInterval(interval > 0 ? 1 : 0) == 0; }

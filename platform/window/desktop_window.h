@@ -35,6 +35,12 @@ class DesktopWindow {
   int DrawableWidth() const { return drawableWidth_; }
   int DrawableHeight() const { return drawableHeight_; }
   bool HasFocus() const { return focused_; }
+  // Raw device input pushed through the same path as the real thing (tests, input replays):
+  // a finger at a normalised window position (0..1, origin top-left as devices report it),
+  // phase 0 down, 1 move, 2 up; the left mouse button at a position in window points.
+  void SimulateFinger(int64_t finger, int phase, float x, float y);
+  void SimulateMouseButton(int x, int y, bool down);
+
   // The SDL video driver in use ("x11", "wayland", "offscreen", ...).
   const std::string& Driver() const { return driver_; }
 

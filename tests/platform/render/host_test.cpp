@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/input.h"
+#include "platform/window/desktop_host.h"
+#include "platform/window/desktop_window.h"
+
+using namespace engine;
+
+namespace {
+
+bool Parse(std::vector<std::string> args, HostOptions& o) {
+  std::vector<char*> argv{const_cast<char*>("siegeline")};
+  for (auto& a : args) argv.push_back(a.data());
+  return ParseHostOptions(static_cast<int>(argv.size()), argv.data(), o);
+}
+
+}  // namespace
+
+TEST(HostOptions, CommandLineIsReadAndMistakesAreNamed) {
+  HostOptions o;
+  ASSERT_TRUE(Parse({"--screenshot", "out.png", "--frames", "12", "--size", "800x450"}, o));
+  EXPECT_EQ(o.screenshotPath, "out.png");
+  EXPECT_EQ(o.frames, 12);
+  EXPECT_EQ(o.width, 800);
+  EXPECT_EQ(o.height, 450);
+  HostOptions shot;
+  ASSERT_TRUE(Parse({"--screenshot", "a.png"}, shot));
+  EXPECT_EQ(shot.frames, 1);
+
+  struct Bad {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Bad bad[] = {{{"--frames", "0"}, "--frames needs a whole number of at least 1, not 0"},
+                     {{"--frames", "ten"}, "--frames needs a whole number of at least 1, not ten"},
+                     {{"--screenshot"}, "--screenshot needs a file name"},
+                     {{"--size", "800"}, "--size needs WIDTHxHEIGHT between 16 and 8192, not 800"},
+                     {{"--fullscreen"}, "Unknown argument: --fullscreen"}};
+  for (const Bad& b : bad) {
+    LogCapture log;
+    HostOptions x;
+    EXPECT_FALSE(Parse(b.args, x));
+    EXPECT_TRUE(log.Has(LogLevel::Error, b.message)) << b.message;
+  }
+}
+
+TEST(DesktopHost, RunsHeadlessAndReportsAScreenshotItCannotTake) {
+  LogCapture log;
+  HostOptions o;
+  o.headless = true;
+  o.frames = 3;
+  int built = 0;
+  int framesSeen = 0;
+  EXPECT_EQ(DesktopHost::Run(o, [&](World& w, Renderer& r, AudioSystem&) {
+              ++built;
+              EXPECT_STREQ(r.Backend().Name(), "headless");
+              EXPECT_EQ(r.ScreenWidth(), 1280);
+              framesSeen = static_cast<int>(w.ObjectCount());
+            }),
+            0);
+  EXPECT_EQ(built, 1);
+  o.screenshotPath = "never.png";
+  EXPECT_EQ(DesktopHost::Run(o, [](World&, Renderer&, AudioSystem&) {}), 1);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "Screenshot: the headless renderer has no pixels to save"));
+  (void)framesSeen;
+}
+
+TEST(DesktopWindow, TouchesAndTheMouseArriveAsFingersInDrawablePixels) {
+  WindowSettings ws;
+  ws.width = 400;
+  ws.height = 200;
+  ws.hidden = true;
+  auto window = DesktopWindow::Open(ws);
+  if (!window) GTEST_SKIP() << "no display here (run under xvfb-run)";
+  World world;
+  world.MakeCurrent();
+  const float w = static_cast<float>(window->DrawableWidth()), h = static_cast<float>(window->DrawableHeight());
+
+  window->SimulateFinger(987654321, 0, 0.25f, 0.25f);
+  window->SimulateFinger(42, 0, 0.75f, 0.5f);
+  ASSERT_TRUE(window->PumpEvents());
+  world.Step(0.016f);
+  ASSERT_EQ(Input::TouchCount(), 2);
+  EXPECT_EQ(Input::GetTouch(0).fingerId, 1);
+  EXPECT_EQ(Input::GetTouch(1).fingerId, 2);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).position.x, 0.25f * w);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).position.y, 0.75f * h);  // origin at the bottom
+
+  window->SimulateFinger(987654321, 2, 0.3f, 0.25f);
+  window->PumpEvents();
+  world.Step(0.016f);
+  window->PumpEvents();
+  world.Step(0.016f);
+  ASSERT_EQ(Input::TouchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).fingerId, 2);
+
+  // The left button stands in for a finger, id 0.
+  window->SimulateFinger(42, 2, 0.75f, 0.5f);
+  window->SimulateMouseButton(100, 50, true);
+  window->PumpEvents();
+  world.Step(0.016f);
+  ASSERT_EQ(Input::TouchCount(), 2);  // finger 2 ends in this frame, the mouse finger begins
+  const Touch& mouse = Input::GetTouch(0).fingerId == 0 ? Input::GetTouch(0) : Input::GetTouch(1);
+  EXPECT_EQ(mouse.fingerId, 0);
+  EXPECT_EQ(mouse.phase, TouchPhase::Began);
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_FLOAT_EQ(mouse.position.y, h - 50 * h / 200);
+  window->PumpEvents();
+  world.Step(0.016f);
+  ASSERT_EQ(Input::TouchCount(), 1);
+  window->SimulateMouseButton(100, 50, false);
+  window->PumpEvents();
+  world.Step(0.016f);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+}
