@@ -18,6 +18,10 @@ Collider::~Collider() {
   if (physics_) physics_->Forget(*this);
 }
 
+void Collider::MarkShapeChanged() {
+  if (physics_) physics_->ShapeChanged(*this);
+}
+
 void Collider::SetCenter(Vec3 center) {
   center_ = center;
   MarkShapeChanged();

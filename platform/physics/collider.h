@@ -52,7 +52,7 @@ class Collider : public Behaviour {
   Collider() = default;
   virtual ShapeSize ScaledSize(Vec3 lossyScale) const = 0;
   // A size field changed: the physics world picks it up at the next step or query.
-  void MarkShapeChanged() { shapeDirty_ = true; }
+  void MarkShapeChanged();
 
  private:
   friend class PhysicsWorld;
@@ -64,9 +64,6 @@ class Collider : public Behaviour {
   ShapeId shape_ = kNoShape;
   int registeredIndex_ = -1;  // slot in the world's list of live colliders; -1 when out
   int knownIndex_ = -1;       // slot in the world's list of colliders with a shape
-  uint32_t syncedVersion_ = 0;
-  int syncedLayer_ = -1;
-  bool shapeDirty_ = true;
   bool reportedInvalid_ = false;
 };
 

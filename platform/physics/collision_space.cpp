@@ -105,6 +105,8 @@ struct CollisionSpace::Impl {
 
   std::vector<ContactPair> contacts;     // the last step's pairs, as handed out
   std::vector<uint64_t> touching;        // keys still touching (ends removed at once)
+  uint64_t endings = 0;                  // grows whenever contacts are ended between steps
+  uint64_t endingsAtStep = 0;
   std::vector<Candidate> candidates;
   ContactStepStats stats;
 
@@ -176,6 +178,7 @@ struct CollisionSpace::Impl {
   }
 
   void ForgetContacts(uint32_t sequence) {
+    ++endings;
     std::erase_if(touching, [sequence](uint64_t k) { return uint32_t(k >> 32) == sequence || uint32_t(k) == sequence; });
   }
 
@@ -383,12 +386,16 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
   m.touching.clear();
   for (const Impl::Candidate& c : m.candidates) m.touching.push_back(c.key);
   m.stats.touchingPairs = int(m.contacts.size());
+  m.endingsAtStep = m.endings;
   return m.contacts;
 }
 
 const std::vector<ContactPair>& CollisionSpace::Contacts() const { return impl_->contacts; }
 bool CollisionSpace::IsTouching(ShapeId a, ShapeId b) const {
   if (!IsEnabled(a) || !IsEnabled(b)) return false;
+  // Nothing ended since the step: every pair it found still stands (the usual case, and
+  // the one asked for before each callback).
+  if (impl_->endings == impl_->endingsAtStep) return true;
   uint32_t sa = impl_->entries[a].sequence, sb = impl_->entries[b].sequence;
   uint64_t key = sa < sb ? PairKey(sa, sb) : PairKey(sb, sa);
   return std::binary_search(impl_->touching.begin(), impl_->touching.end(), key);

@@ -108,8 +108,8 @@ class CollisionSpace {
   // shape is a trigger, sorted by the order the shapes were added.
   const std::vector<ContactPair>& StepContacts();
   const std::vector<ContactPair>& Contacts() const;
-  // The two shapes touched at the last step and neither has been disabled, removed or
-  // moved to another layer since: a contact being delivered is still on.
+  // For a pair of Contacts(): the contact is still on, i.e. neither shape has been disabled,
+  // removed, made invalid or moved to another layer since the step.
   bool IsTouching(ShapeId a, ShapeId b) const;
   const ContactStepStats& LastStepStats() const;
 

@@ -13,9 +13,8 @@ namespace {
 
 bool Finite(Vec3 v) { return v.IsFinite(); }
 
-template <class List>
-void SwapRemove(List& list, int& index, int Collider::*field) {
-  auto* last = list.back();
+void SwapRemove(std::vector<Collider*>& list, int& index, int Collider::*field) {
+  Collider* last = list.back();
   list[size_t(index)] = last;
   last->*field = index;
   list.pop_back();
@@ -56,14 +55,22 @@ void PhysicsWorld::Register(Collider& c) {
   }
   c.registeredIndex_ = int(live_.size());
   live_.push_back(&c);
-  c.shapeDirty_ = true;
-  Sync(c);
+  // The layer is pushed again too: it may have changed while the collider was out.
+  pushed_.push_back({&c.Object(), 0, -1, true});
+  Sync(live_.size() - 1);
 }
 
 void PhysicsWorld::Unregister(Collider& c) {
   if (c.registeredIndex_ < 0) return;
   space_.SetEnabled(c.shape_, false);
+  size_t index = size_t(c.registeredIndex_);
+  pushed_[index] = pushed_.back();
+  pushed_.pop_back();
   SwapRemove(live_, c.registeredIndex_, &Collider::registeredIndex_);
+}
+
+void PhysicsWorld::ShapeChanged(Collider& c) {
+  if (c.registeredIndex_ >= 0) pushed_[size_t(c.registeredIndex_)].shapeChanged = true;
 }
 
 void PhysicsWorld::Forget(Collider& c) {
@@ -74,17 +81,19 @@ void PhysicsWorld::Forget(Collider& c) {
   c.physics_ = nullptr;
 }
 
-void PhysicsWorld::Sync(Collider& c) {
+void PhysicsWorld::Sync(size_t index) {
+  Collider& c = *live_[index];
+  Pushed& p = pushed_[index];
   SceneObject& o = c.Object();
   int layer = o.Layer();
-  if (layer != c.syncedLayer_) {
+  if (layer != p.layer) {
     space_.SetLayer(c.shape_, layer);
-    c.syncedLayer_ = layer;
+    p.layer = layer;
   }
   uint32_t version = o.TransformVersion();
-  if (!c.shapeDirty_ && version == c.syncedVersion_) return;
-  c.syncedVersion_ = version;
-  c.shapeDirty_ = false;
+  if (!p.shapeChanged && version == p.version) return;
+  p.version = version;
+  p.shapeChanged = false;
   bool ok = space_.SetSize(c.shape_, c.WorldSize());
   ok = space_.SetPose(c.shape_, o.TransformPoint(c.center_), o.Rotation()) && ok;
   // The colliders of one body never touch each other.
@@ -99,7 +108,11 @@ void PhysicsWorld::Sync(Collider& c) {
 }
 
 void PhysicsWorld::SyncTransforms() {
-  for (Collider* c : live_) Sync(*c);
+  const size_t n = pushed_.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Pushed& p = pushed_[i];
+    if (p.shapeChanged || p.object->TransformVersion() != p.version || p.object->Layer() != p.layer) Sync(i);
+  }
 }
 
 Collider* PhysicsWorld::ColliderOf(ShapeId id) const { return static_cast<Collider*>(space_.Owner(id)); }

@@ -54,13 +54,23 @@ class PhysicsWorld : public System {
   void Register(Collider& c);    // the collider became active and enabled
   void Unregister(Collider& c);  // it stopped being so
   void Forget(Collider& c);      // it is being destroyed
-  void Sync(Collider& c);
+  void ShapeChanged(Collider& c);
+  void Sync(size_t index);
   Collider* ColliderOf(ShapeId id) const;
   void Deliver(ShapeId selfId, ShapeId otherId, bool begin);
   bool StillTouching(ShapeId a, ShapeId b) const;
 
   CollisionSpace space_;
+  // What was last pushed for each live collider, kept apart from the colliders so that the
+  // poll before every query walks one dense array.
+  struct Pushed {
+    const SceneObject* object;
+    uint32_t version;
+    int layer;
+    bool shapeChanged;
+  };
   std::vector<Collider*> live_;
+  std::vector<Pushed> pushed_;  // same index as live_
   std::vector<Collider*> known_;  // every collider with a shape, to detach them at the end
   std::vector<ShapeId> idScratch_;
   std::vector<SpaceSweepHit> sweepScratch_;
