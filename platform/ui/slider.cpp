@@ -100,20 +100,25 @@ void Slider::UpdateVisuals() {
   }
 }
 
-void Slider::DragTo(Vec2 pixels) {
+bool Slider::PointerShare(Vec2 pixels, float& t) const {
   // The handle moves inside its parent; without a handle, the fill's parent; else the slider.
   const RectTransform* area = ParentRectOf(handle_);
   if (!area) area = ParentRectOf(fill_);
   if (!area) area = Object().GetBehaviour<RectTransform>();
-  if (!area) return;
+  if (!area) return false;
   Vec2 local;
-  if (!area->ScreenToLocal(pixels, local)) return;
+  if (!area->ScreenToLocal(pixels, local)) return false;
   UiRect r = area->Rect();
   float size = Vertical(direction_) ? r.height : r.width;
-  if (size <= 0) return;
-  float t = Vertical(direction_) ? (local.y - r.y) / size : (local.x - r.x) / size;
+  if (size <= 0) return false;
+  t = Vertical(direction_) ? (local.y - r.y) / size : (local.x - r.x) / size;
   if (Reversed(direction_)) t = 1 - t;
-  SetNormalizedValue(t);
+  return std::isfinite(t);
+}
+
+void Slider::DragTo(Vec2 pixels) {
+  float t;
+  if (PointerShare(pixels, t)) SetNormalizedValue(t - grabOffset_);
 }
 
 const RectTransform* Slider::ParentRectOf(const RectTransform* rt) {
@@ -125,6 +130,11 @@ void Slider::OnPointerDown(const PointerEventData& data) {
   Selectable::OnPointerDown(data);
   if (!IsInteractable()) return;
   dragging_ = true;
+  // Grabbing the handle keeps it where it is under the finger; elsewhere it jumps there.
+  grabOffset_ = 0;
+  float t;
+  if (handle_ && handle_->ContainsScreenPoint(data.position) && PointerShare(data.position, t))
+    grabOffset_ = t - NormalizedValue();
   onDragBegin.Invoke();
   if (dragging_) DragTo(data.position);
 }

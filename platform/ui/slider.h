@@ -1,6 +1,7 @@
 // A slider: a value between a minimum and a maximum, set by pressing and dragging along the
 // slider's rectangle (or the parent of its handle, when it has one). A press begins a drag
-// at once and the value jumps to the pointer; lifting ends it — so a tap is a short drag
+// at once and the value jumps to the pointer (a press on the handle grabs it where it is
+// instead); lifting ends it — so a tap is a short drag
 // too, and onDragEnd always follows onDragBegin (also when the slider is switched off
 // mid-drag). Setting the value from code reports the change like a drag does.
 #pragma once
@@ -53,12 +54,15 @@ class Slider : public Selectable, public IDragHandler {
   float Clamp(float v) const;
   void UpdateVisuals();
   void DragTo(Vec2 pixels);
+  // Where the pointer is along the slider, 0..1 from its start (not clamped).
+  bool PointerShare(Vec2 pixels, float& t) const;
   void EndDrag();
   static const RectTransform* ParentRectOf(const RectTransform* rt);
 
   float min_ = 0, max_ = 1, value_ = 0;
   bool wholeNumbers_ = false;
   bool dragging_ = false;
+  float grabOffset_ = 0;
   SliderDirection direction_ = SliderDirection::LeftToRight;
   RectTransform* fill_ = nullptr;
   RectTransform* handle_ = nullptr;

@@ -86,6 +86,27 @@ TEST_F(SliderTest, WholeNumbersRangeAndNotifications) {
   EXPECT_FLOAT_EQ(slider->Value(), 5);
 }
 
+TEST_F(SliderTest, GrabbingTheHandleKeepsItUnderTheFinger) {
+  SceneObject* area = MakeRect(&slider->Object(), "HandleArea", {0, 0}, {0, 0});
+  area->GetBehaviour<RectTransform>()->SetAnchors({0, 0}, {1, 1});
+  RectTransform* handle = MakeRect(area, "Handle", {0, 0}, {40, 40})->GetBehaviour<RectTransform>();
+  slider->SetHandleRect(handle);
+  slider->SetValue(50);
+  Frame();
+  EXPECT_NEAR(handle->ScreenPosition().x, 960, 0.01f);
+  Input::TouchDown(0, {975, 540});  // on the handle, right of its centre: no jump
+  Frame();
+  EXPECT_FLOAT_EQ(slider->Value(), 50);
+  Input::TouchMove(0, {1075, 540});
+  Frame();
+  EXPECT_NEAR(slider->Value(), 60, 1e-3);
+  Input::TouchUp(0, {1075, 540});
+  Frame();
+  Input::TouchDown(0, {560, 540});  // off the handle: jumps
+  Frame();
+  EXPECT_NEAR(slider->Value(), 10, 1e-3);
+}
+
 TEST_F(SliderTest, SwitchedOffMidDragStillEndsTheDrag) {
   Input::TouchDown(0, {960, 540});
   Frame();
