@@ -4,6 +4,8 @@
 
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/glyph_atlas.h"
+#include "platform/render/text_metrics.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
@@ -240,4 +242,45 @@ TEST(Mesh, PrimitivesAreClosedAndMergedMeshesKeepEveryTriangle) {
   bad.Set({MeshVertex{}}, {0, 0, 5});
   EXPECT_EQ(bad.TriangleCount(), 0);
   EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+namespace {
+class OneText : public System, public UiDrawSource {
+ public:
+  void BuildDrawList(UiDrawList& list, int, int) override {
+    UiText t;
+    t.quad = {{{0, 0}, {0, 50}, {200, 50}, {200, 0}}};
+    t.runs = {{U"0:59", 32, Color::White()}};
+    list.AddText(t);
+    UiImage i;
+    i.quad = t.quad;
+    list.AddImage(i);
+  }
+};
+}  // namespace
+
+TEST(Renderer, AMissingFontOrGlContextIsALogLineAndTheFrameGoesOn) {
+  LogCapture log;
+  EXPECT_EQ(CreateGlRenderBackend(640, 360, false), nullptr);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "Renderer: no current GL context"));
+
+  setenv("SIEGELINE_FONT", "/nowhere/DejaVuSans.ttf", 1);
+  World world;
+  world.MakeCurrent();
+  Renderer renderer;
+  unsetenv("SIEGELINE_FONT");
+  EXPECT_TRUE(log.Has(LogLevel::Error, "Font not found: /nowhere/DejaVuSans.ttf"));
+  EXPECT_EQ(renderer.Atlas(), nullptr);
+  EXPECT_EQ(dynamic_cast<const ApproximateTextMetrics*>(&TextMetrics::Current()) != nullptr, true);
+  renderer.Attach(world);
+  OneText ui;
+  world.AddSystem(&ui);
+  world.Step(0.016f);
+  EXPECT_EQ(renderer.Stats().interfaceBatches, 1);  // the image; the text is skipped
+  EXPECT_EQ(renderer.Stats().interfaceVertices, 6);
+
+  if (!renderer.LoadFont(GlyphAtlas::kDefaultFontPath)) return;  // DejaVu not installed
+  world.Step(0.016f);
+  EXPECT_EQ(renderer.Stats().interfaceVertices, 6 + 4 * 6);  // four glyphs now
+  EXPECT_EQ(renderer.Stats().interfaceBatches, 1);           // text and plain quads share the atlas
 }
