@@ -61,6 +61,10 @@ bool Physics::GetLayerCollision(int a, int b) {
   return p ? p->GetLayerCollision(a, b) : true;
 }
 
+void Physics::SetSolverIterations(int positionIterations, int velocityIterations) {
+  if (PhysicsWorld* p = Require("SetSolverIterations")) p->SetSolverIterations(positionIterations, velocityIterations);
+}
+
 void Physics::SyncTransforms() {
   if (PhysicsWorld* p = Current()) p->SyncTransforms();
 }

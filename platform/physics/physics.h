@@ -39,6 +39,7 @@ class Physics {
   // Contact matrix of the current world's physics.
   static void SetLayerCollision(int a, int b, bool collide);
   static bool GetLayerCollision(int a, int b);
+  static void SetSolverIterations(int positionIterations, int velocityIterations);
   // Pushes moved colliders now (queries do it themselves).
   static void SyncTransforms();
 

@@ -127,6 +127,16 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
 
 bool PhysicsWorld::GetLayerCollision(int a, int b) const { return space_.LayerCollision(a, b); }
 
+void PhysicsWorld::SetSolverIterations(int positionIterations, int velocityIterations) {
+  if (positionIterations < 1 || velocityIterations < 1) {
+    Log::Warning("Solver iterations must be at least 1; got " + std::to_string(positionIterations) + " and " +
+                 std::to_string(velocityIterations));
+    return;
+  }
+  solverIterations_ = positionIterations;
+  solverVelocityIterations_ = velocityIterations;
+}
+
 // ---------------------------------------------------------------- contacts
 
 void PhysicsWorld::FixedStep(World&) {

@@ -36,6 +36,12 @@ class PhysicsWorld : public System {
   void SetLayerCollision(int a, int b, bool collide);
   bool GetLayerCollision(int a, int b) const;
 
+  // Solver iteration counts. Nothing here is simulated (colliders only meet as triggers and
+  // queries), so they are kept for whoever sets and reads them and change nothing.
+  void SetSolverIterations(int positionIterations, int velocityIterations);
+  int SolverIterations() const { return solverIterations_; }
+  int SolverVelocityIterations() const { return solverVelocityIterations_; }
+
   // --- queries (see Physics for the meaning); results in the caller's buffer
   int OverlapBox(Vec3 center, Vec3 halfExtents, std::span<Collider*> results, Quat rotation, uint32_t layerMask);
   int OverlapSphere(Vec3 center, float radius, std::span<Collider*> results, uint32_t layerMask);
@@ -72,6 +78,8 @@ class PhysicsWorld : public System {
   std::vector<Collider*> live_;
   std::vector<Pushed> pushed_;  // same index as live_
   std::vector<Collider*> known_;  // every collider with a shape, to detach them at the end
+  int solverIterations_ = 6;
+  int solverVelocityIterations_ = 1;
   std::vector<ShapeId> idScratch_;
   std::vector<SpaceSweepHit> sweepScratch_;
 };

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
@@ -272,6 +274,65 @@ TEST_F(PhysicsWorldTest, NonFiniteSizesAreLeftOutWithOneWarning) {
   bad->GetBehaviour<SphereCollider>()->SetRadius(0.5f);
   world.Step(0.01333f);
   EXPECT_EQ(Take(), (Journal{"good begin bad", "good stay bad"}));
+}
+
+// A crowd of moving triggers over many steps: the same callbacks in the same order each run,
+// wherever the objects happen to lie in memory.
+uint64_t RunCrowd(int seed, size_t padding) {
+  std::vector<std::unique_ptr<char[]>> shift;
+  for (size_t i = 0; i < padding; ++i) shift.push_back(std::make_unique<char[]>(97 * (i + 1)));
+  RandomStateGuard guard;
+  Random::InitState(uint64_t(seed));
+  World world;
+  PhysicsWorld physics(world);
+  Journal journal;
+  std::vector<SceneObject*> movers;
+  for (int i = 0; i < 60; ++i) {
+    SceneObject* o = world.CreateObject("m" + std::to_string(i));
+    Vec3 p;
+    p.x = Random::Range(-5.f, 5.f);
+    p.z = Random::Range(-2.f, 2.f);
+    o->SetPosition(p);
+    o->SetLayer(i % 2 == 0 ? 16 : 24);
+    if (i % 3 == 0)
+      o->AddBehaviour<SphereCollider>(0.4f)->SetTrigger(true);
+    else
+      o->AddBehaviour<CapsuleCollider>(0.3f, 1.2f)->SetTrigger(i % 3 == 1);
+    o->AddBehaviour<Recorder>(&journal, o->Name());
+    movers.push_back(o);
+  }
+  uint64_t hash = 1469598103934665603ull;
+  for (int step = 0; step < 150; ++step) {
+    for (size_t i = 0; i < movers.size(); ++i) {
+      Vec3 d;
+      d.x = Random::Range(-0.1f, 0.1f);
+      d.z = Random::Range(-0.1f, 0.1f);
+      movers[i]->Translate(d);
+    }
+    world.Step(0.01333f);
+    for (const std::string& line : journal)
+      for (char c : line) hash = (hash ^ uint64_t(uint8_t(c))) * 1099511628211ull;
+    journal.clear();
+  }
+  return hash;
+}
+
+TEST(PhysicsWorldDeterminism, SameCallbacksInTheSameOrder) {
+  uint64_t first = RunCrowd(5, 0);
+  EXPECT_EQ(RunCrowd(5, 37), first);
+  EXPECT_NE(RunCrowd(6, 0), first);
+}
+
+TEST(PhysicsWorldSettings, SolverIterationsAreKept) {
+  World world;
+  PhysicsWorld physics(world);
+  Physics::SetSolverIterations(12, 12);
+  EXPECT_EQ(physics.SolverIterations(), 12);
+  EXPECT_EQ(physics.SolverVelocityIterations(), 12);
+  LogCapture log;
+  Physics::SetSolverIterations(0, 12);
+  EXPECT_EQ(physics.SolverIterations(), 12);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
 TEST(PhysicsWorldLifetime, EitherMayGoFirst) {
