@@ -277,6 +277,11 @@ void EventSystem::ProcessFrame() {
   processedFrame_ = frame;
   UpdateLayout({static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())});
 
+  std::vector<Posted> posted;
+  posted.swap(posted_);
+  for (Posted& p : posted)
+    if (Resolve(p.owner)) p.call();
+
   // Handlers run below may start new presses; states live in a vector, so work on ids.
   std::erase_if(pointers_, [](const PointerState& p) { return p.released && p.id != kMousePointerId; });
   if (PointerState* m = Find(kMousePointerId)) m->released = false;
@@ -359,6 +364,10 @@ bool EventSystem::PointerPressedOnInterface(int pointerId) {
 const std::vector<Touch>& EventSystem::GameTouches() {
   ProcessFrame();
   return gameTouches_;
+}
+
+void EventSystem::Post(const SceneObject& owner, std::function<void()> call) {
+  if (call) posted_.push_back({owner.Handle(), std::move(call)});
 }
 
 // ------------------------------------------------------------------ selection

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/render/ui_draw_list.h"
@@ -81,6 +82,12 @@ class EventSystem : public System, public UiDrawSource {
   // UiDrawSource
   void BuildDrawList(UiDrawList& list, int screenWidth, int screenHeight) override;
 
+  // Runs `call` at the start of the next frame's pointer processing if `owner` still
+  // exists then. Elements use it for what they announce while being switched off: the
+  // object may be on its way out (a scene unload, the world's end), and listeners must not
+  // be called into a world that is being torn down.
+  void Post(const SceneObject& owner, std::function<void()> call);
+
   // Canvases call these from their enable / disable hooks.
   void Register(Canvas* canvas);
   void Unregister(Canvas* canvas);
@@ -128,6 +135,11 @@ class EventSystem : public System, public UiDrawSource {
   bool entriesValid_ = false;
   std::vector<PointerState> pointers_;
   std::vector<Touch> gameTouches_;
+  struct Posted {
+    ObjectHandle owner;
+    std::function<void()> call;
+  };
+  std::vector<Posted> posted_;
   ObjectHandle selected_;
   float dragThreshold_ = kDefaultDragThreshold;
   Vec2 screen_;

@@ -172,7 +172,12 @@ void InputField::OnCreate() {
 
 void InputField::OnDisable() {
   Selectable::OnDisable();
-  DeactivateInputField();
+  if (!focused_) return;
+  focused_ = false;
+  auto* es = GetWorld().FindSystem<EventSystem>();
+  if (!es) return;
+  if (es->Selected() == &Object()) es->SetSelected(nullptr);
+  es->Post(Object(), [this, text = GetText()] { onEndEdit.Invoke(text); });
 }
 
 void InputField::PopulateCaret(UiDrawList& list, const UiDrawContext&) const {

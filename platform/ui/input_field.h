@@ -1,7 +1,8 @@
 // A one-line text field. A press on it selects it and starts editing (the caret goes where
 // it was pressed); typed characters (engine::Input::TextTyped) are inserted at the caret;
 // Backspace, Delete, Left, Right, Home and End edit and move; Return ends the edit, Escape
-// ends it and restores the text it started with; a press elsewhere ends it too.
+// ends it and restores the text it started with; a press elsewhere ends it too, and so
+// does switching the field off (onEndEdit then comes at the start of the next frame).
 // Control characters and line breaks are never taken in, and the text is shown with rich
 // text off so a typed tag stays literal.
 #pragma once

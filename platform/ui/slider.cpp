@@ -6,6 +6,8 @@
 
 #include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/event_system.h"
 
 namespace engine {
 namespace {
@@ -156,7 +158,9 @@ void Slider::EndDrag() {
 
 void Slider::OnDisable() {
   Selectable::OnDisable();
-  EndDrag();
+  if (!dragging_) return;
+  dragging_ = false;
+  if (auto* es = GetWorld().FindSystem<EventSystem>()) es->Post(Object(), [this] { onDragEnd.Invoke(); });
 }
 
 }  // namespace engine

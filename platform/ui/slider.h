@@ -2,8 +2,8 @@
 // slider's rectangle (or the parent of its handle, when it has one). A press begins a drag
 // at once and the value jumps to the pointer (a press on the handle grabs it where it is
 // instead); lifting ends it — so a tap is a short drag
-// too, and onDragEnd always follows onDragBegin (also when the slider is switched off
-// mid-drag). Setting the value from code reports the change like a drag does.
+// too, and onDragEnd always follows onDragBegin (when the slider is switched off
+// mid-drag, at the start of the next frame, if the slider still exists). Setting the value from code reports the change like a drag does.
 #pragma once
 
 #include "platform/ui/rect_transform.h"

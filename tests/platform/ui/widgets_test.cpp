@@ -107,10 +107,21 @@ TEST_F(SliderTest, GrabbingTheHandleKeepsItUnderTheFinger) {
   EXPECT_NEAR(slider->Value(), 10, 1e-3);
 }
 
+TEST_F(SliderTest, DestroyedMidDragAnnouncesNothing) {
+  Input::TouchDown(0, {960, 540});
+  Frame();
+  world.Destroy(&slider->Object());
+  Frame();  // freed at the end of this frame
+  Frame();
+  EXPECT_EQ(log, (std::vector<std::string>{"begin", "value 50"}));
+}
+
 TEST_F(SliderTest, SwitchedOffMidDragStillEndsTheDrag) {
   Input::TouchDown(0, {960, 540});
   Frame();
   slider->Object().SetActive(false);
+  EXPECT_EQ(log.size(), 2u);
+  Frame();  // announced at the next frame, the slider still being there
   EXPECT_EQ(log, (std::vector<std::string>{"begin", "value 50", "end"}));
   slider->Object().SetActive(true);
   Input::TouchUp(0, {960, 540});
