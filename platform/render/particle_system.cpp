@@ -6,6 +6,7 @@
 
 #include "platform/scene/scene_object.h"
 #include "platform/scene/time.h"
+#include "platform/scene/world.h"
 
 namespace engine {
 
@@ -122,16 +123,31 @@ void ParticleSystem::Simulate(float dt) {
   const float drag = std::clamp(1 - settings_.drag * dt, 0.0f, 1.0f);
   Vec3 gravity{0, -settings_.gravity * dt, 0};
   if (settings_.space == ParticleSpace::Local) gravity = Object().InverseTransformDirection(gravity);
+  const bool collide = settings_.collisionQuery && settings_.space == ParticleSpace::World;
+  hitObjects_.clear();
   size_t kept = 0;
   for (size_t i = 0; i < particles_.size(); ++i) {
     Particle p = particles_[i];
     p.age += dt;
     if (p.age >= p.lifetime) continue;
     p.velocity = (p.velocity + gravity) * drag;
-    p.position += p.velocity * dt;
+    Vec3 next = p.position + p.velocity * dt;
+    ParticleHit hit;
+    if (collide && next != p.position && settings_.collisionQuery(p.position, next, hit)) {
+      // Reflect about the surface, damped; a little off the surface so it is not hit again at once.
+      Vec3 n = hit.normal.SqrLength() > 0 ? hit.normal.Normalized() : Vec3{0, 1, 0};
+      p.velocity = (p.velocity - n * (2 * Vec3::Dot(p.velocity, n))) * settings_.bounce;
+      next = hit.point + n * 0.001f;
+      p.age += settings_.lifetimeLoss * p.lifetime;
+      if (hit.object && std::find(hitObjects_.begin(), hitObjects_.end(), hit.object->Handle()) == hitObjects_.end())
+        hitObjects_.push_back(hit.object->Handle());
+      if (p.age >= p.lifetime) continue;
+    }
+    p.position = next;
     particles_[kept++] = p;
   }
   particles_.resize(kept);
+  NotifyHits();
 
   if (!playing_) return;
   const float duration = std::max(settings_.duration, 0.001f);
@@ -155,6 +171,21 @@ void ParticleSystem::Simulate(float dt) {
         playing_ = false;
       }
     }
+  }
+}
+
+void ParticleSystem::NotifyHits() {
+  // The listeners may deactivate or destroy things: objects are looked up again by handle.
+  std::vector<ObjectHandle> hits;
+  hits.swap(hitObjects_);
+  std::vector<Behaviour*> behaviours;
+  for (ObjectHandle h : hits) {
+    SceneObject* o = GetWorld().Resolve(h);
+    if (!o || !o->ActiveInHierarchy()) continue;
+    behaviours.clear();
+    for (const auto& b : o->Behaviours()) behaviours.push_back(b.get());
+    for (Behaviour* b : behaviours)
+      if (auto* l = dynamic_cast<ParticleCollisionListener*>(b); l && b->IsActiveAndEnabled()) l->OnParticleCollision(*this);
   }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/core/curve.h"
 #include "platform/core/vector.h"
 #include "platform/render/render_component.h"
+#include "platform/scene/scene_object.h"
 
 namespace engine {
 
@@ -39,6 +41,25 @@ struct ParticleBurst {
   int count = 10;
 };
 
+class ParticleSystem;
+
+// Where a particle's step from `from` to `to` first meets something.
+struct ParticleHit {
+  SceneObject* object = nullptr;
+  Vec3 point;
+  Vec3 normal{0, 1, 0};
+};
+// Answers whether the segment hits anything (the game supplies a physics ray cast).
+using ParticleCollisionQuery = std::function<bool(Vec3 from, Vec3 to, ParticleHit& hit)>;
+
+// Implemented by behaviours that want to know when particles hit their object; called at
+// most once per simulation step per system, after the particles moved.
+class ParticleCollisionListener {
+ public:
+  virtual ~ParticleCollisionListener() = default;
+  virtual void OnParticleCollision(ParticleSystem& system) = 0;
+};
+
 struct ParticleSettings {
   float duration = 1;  // seconds of one emission cycle
   bool looping = false;
@@ -60,6 +81,11 @@ struct ParticleSettings {
   Curve sizeOverLifetime;      // factor of the start size at life 0..1
   int maxParticles = 1000;
   ParticleSpace space = ParticleSpace::World;
+  // Collisions (world space only): each moving particle's step is tested with the query;
+  // a hit particle bounces off by `bounce` (0: it stops) and loses that share of its life.
+  ParticleCollisionQuery collisionQuery;
+  float bounce = 0.3f;
+  float lifetimeLoss = 0;
 };
 
 struct Particle {
@@ -108,6 +134,7 @@ class ParticleSystem : public RenderComponent {
 
  private:
   void EmitOne();
+  void NotifyHits();
   float Random01();
   float Pick(const MinMax& r) { return r.min + (r.max - r.min) * Random01(); }
 
@@ -117,6 +144,7 @@ class ParticleSystem : public RenderComponent {
   float cycleTime_ = 0;
   float emitAccumulator_ = 0;
   size_t nextBurst_ = 0;
+  std::vector<ObjectHandle> hitObjects_;
   uint64_t rng_ = NextSeed();
   static uint64_t NextSeed();
 };

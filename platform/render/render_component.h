@@ -47,7 +47,10 @@ class RenderComponent : public Behaviour {
  public:
   // The shared material (null: the Renderer's default for this kind of component).
   const std::shared_ptr<Material>& SharedMaterial() const { return material_; }
-  void SetSharedMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+  void SetSharedMaterial(std::shared_ptr<Material> material) {
+    material_ = std::move(material);
+    ownsMaterial_ = false;
+  }
   // This component's own copy of its material, made on the first call; later changes
   // affect only this component.
   Material& GetMaterial();

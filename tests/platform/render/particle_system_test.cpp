@@ -125,3 +125,44 @@ TEST(ParticleSystem, NeverTouchesTheGameRandomStream) {
   c->Emit(10);
   EXPECT_EQ(c->ParticleCount(), 3);
 }
+
+namespace {
+class HitCounter : public Behaviour, public ParticleCollisionListener {
+ public:
+  void OnParticleCollision(ParticleSystem&) override { ++hits; }
+  int hits = 0;
+};
+}  // namespace
+
+TEST(ParticleSystem, CollidingParticlesBounceAndTellTheObjectTheyHitOncePerStep) {
+  World world;
+  world.MakeCurrent();
+  SceneObject* ground = world.CreateObject("Ground");
+  auto* counter = ground->AddBehaviour<HitCounter>();
+  ParticleSettings s = Burst(0, 10);
+  s.startSpeed = 0;
+  s.gravity = 10;
+  s.bounce = 0.5f;
+  s.shape = ParticleShape::Point;
+  // The plane y = 0 stands in for the physics ray cast the game supplies.
+  s.collisionQuery = [&](Vec3 from, Vec3 to, ParticleHit& hit) {
+    if (from.y < 0 || to.y >= 0) return false;
+    float t = from.y / (from.y - to.y);
+    hit = {ground, Vec3::Lerp(from, to, t), {0, 1, 0}};
+    return true;
+  };
+  auto* ps = world.CreateObject("Debris")->AddBehaviour<ParticleSystem>(s);
+  ps->Object().SetPosition({0, 1, 0});
+  ps->Emit(5);
+  int steps = 0;
+  while (counter->hits == 0 && steps < 100) ps->Simulate(0.02f), ++steps;
+  EXPECT_EQ(counter->hits, 1);  // five particles, one step: one notification
+  for (const Particle& p : ps->Particles()) {
+    EXPECT_GE(p.position.y, 0);
+    EXPECT_GT(p.velocity.y, 0);  // on its way back up
+  }
+  ps->Settings().lifetimeLoss = 1;  // the next bounce ends them
+  for (int i = 0; i < 200 && ps->ParticleCount() > 0; ++i) ps->Simulate(0.02f);
+  EXPECT_EQ(ps->ParticleCount(), 0);
+  EXPECT_EQ(counter->hits, 2);
+}
