@@ -39,6 +39,7 @@ class SceneObject {
   ObjectHandle Handle() const { return handle_; }
   World& GetWorld() const { return *world_; }
   Scene* GetScene() const { return scene_; }
+  // Marked for destruction (also true inside the OnDisable / OnDestroy of its teardown).
   bool IsDestroyed() const { return destroyRequested_; }
 
   // --- active state

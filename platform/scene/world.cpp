@@ -355,15 +355,16 @@ void World::RunDestroyPhase() {
 }
 
 void World::FreeObject(SceneObject* root) {
-  // Switch the tree off first (OnDisable, routines stopped), then OnDestroy children first.
-  root->SetActive(false);
   std::vector<SceneObject*> order;  // parents before children
   order.push_back(root);
   for (size_t i = 0; i < order.size(); ++i)
     for (SceneObject* c : order[i]->children_) order.push_back(c);
-  // Marked before any hook runs, so an OnDestroy that destroys a sibling in this tree
-  // does not queue it a second time.
+  // Marked before any hook runs: OnDisable can tell destruction from deactivation
+  // (IsDestroyed), and an OnDestroy that destroys a sibling in this tree does not queue
+  // it a second time.
   for (SceneObject* o : order) o->destroyRequested_ = true;
+  // Switch the tree off first (OnDisable, routines stopped), then OnDestroy children first.
+  root->SetActive(false);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     SceneObject* o = *it;
     for (auto& b : o->behaviours_) {

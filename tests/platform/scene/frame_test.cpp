@@ -215,3 +215,24 @@ TEST(Frame, AThrowingHookIsLoggedAndTheFrameGoesOn) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "Exception in OnUpdate of 'bad': boom"));
   EXPECT_NE(j.Joined().find("g.update"), std::string::npos);
 }
+
+namespace {
+class TeardownWatcher : public Behaviour {
+ public:
+  explicit TeardownWatcher(std::vector<bool>* seen) : seen_(seen) {}
+  void OnDisable() override { seen_->push_back(Object().IsDestroyed()); }
+  std::vector<bool>* seen_;
+};
+}  // namespace
+
+TEST(Frame, OnDisableTellsDestructionFromDeactivation) {
+  std::vector<bool> seen;
+  World world;
+  SceneObject* parent = world.CreateObject("parent");
+  world.CreateObject("child", parent)->AddBehaviour<TeardownWatcher>(&seen);
+  parent->SetActive(false);
+  parent->SetActive(true);
+  world.Destroy(parent);
+  world.Step(0.01f);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+}
