@@ -96,9 +96,8 @@ void PhysicsWorld::Sync(size_t index) {
   p.shapeChanged = false;
   bool ok = space_.SetSize(c.shape_, c.WorldSize());
   ok = space_.SetPose(c.shape_, o.TransformPoint(c.center_), o.Rotation()) && ok;
-  // The colliders of one body never touch each other.
-  SceneObject* root = o.BodyRoot();
-  space_.SetGroup(c.shape_, root->IsBody() ? root->Handle().index + 1 : 0);
+  // The colliders of one body (or of one object outside any body) never touch each other.
+  space_.SetGroup(c.shape_, o.BodyRoot()->Handle().index + 1);
   if (!ok && !c.reportedInvalid_) {
     Log::Warning("Collider of '" + o.Name() + "' has a non-finite or out-of-range position or size; it is left out " +
                      "of physics until that is fixed",

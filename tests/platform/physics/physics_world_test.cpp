@@ -105,6 +105,12 @@ TEST_F(PhysicsWorldTest, ContactsReachTheBodyRootOnce) {
   world.Step(0.01333f);
   for (const std::string& line : Take())
     EXPECT_FALSE(line.find("Shield") != std::string::npos && line.find("Castle") == std::string::npos) << line;
+  // Nor do two colliders of one plain object.
+  SceneObject* rock = Sphere("rock", {-20, 0, 0}, 0.5f);
+  rock->AddBehaviour<BoxCollider>()->SetTrigger(true);
+  Record(rock);
+  world.Step(0.01333f);
+  for (const std::string& line : Take()) EXPECT_EQ(line.find("rock"), std::string::npos) << line;
 }
 
 TEST_F(PhysicsWorldTest, TheContactMatrixKeepsLayersApart) {
