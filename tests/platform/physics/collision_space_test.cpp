@@ -57,6 +57,10 @@ const OverlapCase kOverlapCases[] = {
     {"capsule crossing the box diagonally", false, {}, {ShapeSize::Capsule(0.1f, 6), {0, 0, 0}, Quat::Euler(0, 0, 60)}, true},
     {"small box inside big box", false, {}, {ShapeSize::Box({0.1f, 0.1f, 0.1f}), {0.1f, 0.1f, 0}}, true},
     {"big box around the query", false, {}, {ShapeSize::Box({5, 5, 5}), {1, 0, 0}}, true},
+    // A volume that starts with no length (head and tail at one point) is a flat plate.
+    {"flat box touches", false, {}, {ShapeSize::Box({0, 1, 1}), {0.5f, 0, 0}}, true},
+    {"flat box just apart", false, {}, {ShapeSize::Box({0, 1, 1}), {0.505f, 0, 0}}, false},
+    {"flat box through a sphere", true, {}, {ShapeSize::Box({0, 1, 1}), {0.3f, 0, 0}}, true},
     {"sphere touches sphere", true, {}, {ShapeSize::Sphere(0.5f), {1.0f, 0, 0}}, true},
     {"sphere just apart from sphere", true, {}, {ShapeSize::Sphere(0.5f), {1.005f, 0, 0}}, false},
     {"sphere touches capsule side", true, {}, {ShapeSize::Capsule(0.5f, 3, 2), {1.0f, 0, 1}}, true},
@@ -406,6 +410,17 @@ TEST(CollisionSpaceContacts, BeginOnceThenStayUntilApart) {
   pairs = space.StepContacts();
   ASSERT_EQ(pairs.size(), 1u);
   EXPECT_TRUE(pairs[0].begin) << "touching again begins again";
+}
+
+TEST(CollisionSpaceContacts, FlatVolumeGrowingOverAUnit) {
+  CollisionSpace space;
+  ShapeId breath = space.Add(ShapeSize::Box({0, 1, 1}), {-1, 0, 0}, {}, 9, true, nullptr);
+  space.Add(ShapeSize::Capsule(0.3f, 1.6f), {0.5f, 0, 0}, {}, 16, false, nullptr);
+  EXPECT_TRUE(space.StepContacts().empty());
+  space.SetSize(breath, ShapeSize::Box({0.6f, 1, 1}));
+  space.SetPose(breath, {-0.4f, 0, 0}, {});  // spans -1 .. 0.2: touches the capsule at 0.2
+  ASSERT_EQ(space.StepContacts().size(), 1u);
+  EXPECT_TRUE(space.Contacts()[0].begin);
 }
 
 TEST(CollisionSpaceContacts, DisableEndsAtOnceAndEnableBeginsAgain) {
