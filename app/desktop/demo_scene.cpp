@@ -13,11 +13,11 @@
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/trail_renderer.h"
-#include "platform/render/ui_draw_list.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/input.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 
 using namespace engine;
 
@@ -37,60 +37,60 @@ class Orbit : public Behaviour {
   float radius_, speed_, angle_ = 0;
 };
 
-// The interface of the demo: a card icon whose cooldown runs, a half-filled bar and a clock.
-class DemoInterface : public System, public UiDrawSource {
+// Runs the card icon's cooldown sweep on its own material copy, as the hand's cards do.
+class CooldownSweep : public Behaviour {
  public:
-  DemoInterface() {
-    icon_ = std::make_shared<Material>(ShaderKind::InterfaceImage);
-    auto tex = Texture::Create(32, 32);
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x) tex->SetPixel(x, y, ((x / 8 + y / 8) % 2) ? Color{0.9f, 0.6f, 0.2f} : Color{0.7f, 0.2f, 0.1f});
-    sprite_ = Sprite::Create(tex);
+  explicit CooldownSweep(Image* icon) : material_(icon->CopyMaterial()) {}
+  void OnUpdate() override {
+    const double t = Time::TimeSinceStart() + offset_;
+    material_->SetFloat(Material::CooldownId(), static_cast<float>(std::fmod(t / 3.0, 1.0)));
+    material_->SetFloat(Material::ColorOnId(), std::fmod(t / 3.0, 2.0) < 1 ? 1.0f : 0.0f);
   }
-  void BuildDrawList(UiDrawList& list, int w, int h) override {
-    const float s = h / 1080.0f;  // the reference height the game's interface is laid out for
-    const double t = Time::TimeSinceStart();
-    list.BeginCanvas(0);
-    UiImage back;
-    back.quad = Quad(40 * s, 40 * s, 600 * s, 60 * s);
-    back.color = {0, 0, 0, 0.6f};
-    list.AddImage(back);
-    UiImage bar = back;
-    bar.quad = Quad(45 * s, 45 * s, 590 * s, 50 * s);
-    bar.color = {0.2f, 0.8f, 0.3f, 1};
-    bar.type = UiImageType::Filled;
-    bar.fillAmount = 0.5f;
-    list.AddImage(bar);
-    icon_->SetFloat(Material::CooldownId(), static_cast<float>(std::fmod(t / 3.0, 1.0)));
-    icon_->SetFloat(Material::ColorOnId(), std::fmod(t / 3.0, 2.0) < 1 ? 1.0f : 0.0f);
-    UiImage card;
-    card.quad = Quad(w - 240 * s, 40 * s, 180 * s, 240 * s);
-    card.sprite = sprite_;
-    card.material = icon_;
-    list.AddImage(card);
-    UiText clock;
-    clock.quad = Quad(w * 0.5f - 200 * s, h - 140 * s, 400 * s, 120 * s);
-    clock.runs = {{U"0:59", 96 * s, Color::White()}};
-    clock.fontSize = 96 * s;
-    clock.alignment = UiTextAnchor::MiddleCenter;
-    list.AddText(clock);
-  }
+  void Restart() { offset_ = -Time::TimeSinceStart(); }
 
  private:
-  static UiQuad Quad(float x, float y, float w, float h) { return {{{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}}}; }
-  std::shared_ptr<Material> icon_;
-  std::shared_ptr<const Sprite> sprite_;
+  std::shared_ptr<Material> material_;
+  double offset_ = 0;
 };
 
-// Owns the demo interface for as long as the scene lives; the renderer finds it among the
-// world's systems.
-class DemoInterfaceHost : public Behaviour {
- public:
-  void OnCreate() override { GetWorld().AddSystem(&ui_); }
+RectTransform* Element(World& world, SceneObject* parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size) {
+  RectTransform* rt = RectTransform::Ensure(*world.CreateObject(name, parent));
+  rt->SetAnchors(anchor, anchor);
+  rt->SetSizeDelta(size);
+  rt->SetAnchoredPosition(position);
+  return rt;
+}
 
- private:
-  DemoInterface ui_;
-};
+// The demo's interface, laid out for the 1920 x 1080 reference: a half-filled bar, a clock
+// and a card icon whose cooldown runs; tapping the card restarts its sweep.
+void BuildDemoInterface(World& world) {
+  SceneObject* canvas = world.CreateObject("Interface");
+  canvas->AddBehaviour<Canvas>();
+  canvas->AddBehaviour<CanvasScaler>();
+
+  RectTransform* back = Element(world, canvas, "Bar", {0, 1}, {340, -70}, {600, 60});
+  back->Object().AddBehaviour<Image>()->SetColor({0, 0, 0, 0.6f});
+  RectTransform* fillRect = Element(world, &back->Object(), "Fill", {0.5f, 0.5f}, {0, 0}, {590, 50});
+  Image* fill = fillRect->Object().AddBehaviour<Image>();
+  fill->SetColor({0.2f, 0.8f, 0.3f, 1});
+  fill->SetType(ImageType::Filled);
+  fill->SetFillMethod(UiFillMethod::Horizontal);
+  fill->SetFillAmount(0.5f);
+
+  Text* clock = Element(world, canvas, "Clock", {0.5f, 1}, {0, -80}, {400, 120})->Object().AddBehaviour<Text>();
+  clock->SetText("0:59");
+  clock->SetFontSize(96);
+  clock->SetAlignment(UiTextAnchor::MiddleCenter);
+
+  auto tex = Texture::Create(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) tex->SetPixel(x, y, ((x / 8 + y / 8) % 2) ? Color{0.9f, 0.6f, 0.2f} : Color{0.7f, 0.2f, 0.1f});
+  RectTransform* cardRect = Element(world, canvas, "Card", {1, 1}, {-150, -160}, {180, 240});
+  Image* card = cardRect->Object().AddBehaviour<Image>();
+  card->SetSprite(Sprite::Create(tex));
+  auto* sweep = cardRect->Object().AddBehaviour<CooldownSweep>(card);
+  cardRect->Object().AddBehaviour<Button>()->onClick.AddListener([sweep] { sweep->Restart(); });
+}
 
 std::shared_ptr<Material> Lit(Color c) {
   auto m = std::make_shared<Material>(ShaderKind::Lit);
@@ -101,7 +101,7 @@ std::shared_ptr<Material> Lit(Color c) {
 }  // namespace
 
 void BuildDemoScene(World& world, Renderer&, AudioSystem&) {
-  world.CreateObject("Interface")->AddBehaviour<DemoInterfaceHost>();
+  BuildDemoInterface(world);
 
   SceneObject* cam = world.CreateObject("Main Camera");
   cam->SetPosition({0, 7, -14});

@@ -10,6 +10,7 @@
 #include "platform/render/renderer.h"
 #include "platform/scene/application.h"
 #include "platform/scene/input.h"
+#include "platform/ui/event_system.h"
 #include "platform/window/desktop_window.h"
 
 namespace engine {
@@ -99,6 +100,7 @@ int DesktopHost::Run(const HostOptions& options, const SceneBuilder& buildScene)
   renderer.Attach(world);
   AudioSystem audio(screenshot ? nullptr : AudioSystem::OpenDefaultBackend());
   audio.Attach(world);
+  EventSystem interface(world);  // routes pointers to canvases and hands the renderer their draw list
 
   buildScene(world, renderer, audio);
 
