@@ -55,6 +55,8 @@ void PhysicsWorld::Register(Collider& c) {
   }
   c.registeredIndex_ = int(live_.size());
   live_.push_back(&c);
+  if (!watch_) watch_ = std::make_unique<TransformWatch>(c.Object().GetWorld());
+  watch_->Watch(c.Object());
   // The layer is pushed again too: it may have changed while the collider was out.
   pushed_.push_back({&c.Object(), 0, -1, true});
   Sync(live_.size() - 1);
@@ -70,7 +72,9 @@ void PhysicsWorld::Unregister(Collider& c) {
 }
 
 void PhysicsWorld::ShapeChanged(Collider& c) {
-  if (c.registeredIndex_ >= 0) pushed_[size_t(c.registeredIndex_)].shapeChanged = true;
+  if (c.registeredIndex_ < 0) return;
+  pushed_[size_t(c.registeredIndex_)].shapeChanged = true;
+  if (watch_) watch_->Queue(c.Object());
 }
 
 void PhysicsWorld::Forget(Collider& c) {
@@ -107,11 +111,13 @@ void PhysicsWorld::Sync(size_t index) {
 }
 
 void PhysicsWorld::SyncTransforms() {
-  const size_t n = pushed_.size();
-  for (size_t i = 0; i < n; ++i) {
-    const Pushed& p = pushed_[i];
-    if (p.shapeChanged || p.object->TransformVersion() != p.version || p.object->Layer() != p.layer) Sync(i);
-  }
+  if (!watch_) return;
+  watch_->Take(changedScratch_);
+  for (SceneObject* o : changedScratch_)
+    for (const auto& b : o->Behaviours()) {
+      auto* c = dynamic_cast<Collider*>(b.get());
+      if (c && c->physics_ == this && c->registeredIndex_ >= 0) Sync(size_t(c->registeredIndex_));
+    }
 }
 
 Collider* PhysicsWorld::ColliderOf(ShapeId id) const { return static_cast<Collider*>(space_.Owner(id)); }

@@ -9,7 +9,10 @@
 
 #include "platform/physics/collider.h"
 #include "platform/physics/collision_space.h"
+#include "platform/scene/transform_watch.h"
 #include "platform/scene/world.h"
+
+#include <memory>
 
 namespace engine {
 
@@ -50,6 +53,8 @@ class PhysicsWorld : public System {
   bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, uint32_t layerMask);
 
   // Pushes the colliders whose object moved, changed layer or size since the last push.
+  // Only objects the scene listed as changed are looked at, so a query after a few moves
+  // does not walk every collider.
   void SyncTransforms();
   size_t ColliderCount() const { return live_.size(); }
   const ContactStepStats& LastStepStats() const { return space_.LastStepStats(); }
@@ -67,8 +72,9 @@ class PhysicsWorld : public System {
   bool StillTouching(ShapeId a, ShapeId b) const;
 
   CollisionSpace space_;
-  // What was last pushed for each live collider, kept apart from the colliders so that the
-  // poll before every query walks one dense array.
+  std::unique_ptr<TransformWatch> watch_;  // made with the first collider, in its world
+  std::vector<SceneObject*> changedScratch_;
+  // What was last pushed for each live collider.
   struct Pushed {
     const SceneObject* object;
     uint32_t version;

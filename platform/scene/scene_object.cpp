@@ -20,7 +20,22 @@ void SceneObject::SetLayer(int layer) {
                  this);
     return;
   }
+  if (layer_ == layer) return;
   layer_ = layer;
+  NotifyWatches();
+}
+
+void SceneObject::SetBody(bool body) {
+  if (isBody_ == body) return;
+  isBody_ = body;
+  // Which body its colliders belong to changes for the whole subtree.
+  MarkTransformChanged();
+}
+
+void SceneObject::NotifyWatches() {
+  uint8_t pending = watches_ & static_cast<uint8_t>(~queuedWatches_);
+  if (!pending) return;
+  world_->QueueForWatches(this, pending);
 }
 
 // ---------------------------------------------------------------- active state
@@ -83,6 +98,7 @@ void SceneObject::SetLocalScale(Vec3 s) {
 void SceneObject::MarkTransformChanged() {
   worldDirty_ = true;
   ++transformVersion_;
+  if (watches_) NotifyWatches();
   for (SceneObject* c : children_) c->MarkTransformChanged();
 }
 

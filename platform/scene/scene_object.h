@@ -101,7 +101,7 @@ class SceneObject {
   bool IsChildOf(const SceneObject* ancestor) const;
   // A body root gathers the contacts of the colliders below it (a unit's root).
   bool IsBody() const { return isBody_; }
-  void SetBody(bool body) { isBody_ = body; }
+  void SetBody(bool body);
   // Nearest ancestor-or-self marked as a body; this object when none is.
   SceneObject* BodyRoot();
 
@@ -125,10 +125,12 @@ class SceneObject {
  private:
   friend class World;
   friend class Behaviour;
+  friend class TransformWatch;
   SceneObject(World& world, std::string name, Scene* scene);
 
   Behaviour* Attach(std::unique_ptr<Behaviour> behaviour, const BehaviourTraits& traits);
   void MarkTransformChanged();
+  void NotifyWatches();
   void UpdateWorldCache() const;
   void RefreshActiveInHierarchy(bool parentActive);
   void SetSceneRecursive(Scene* scene);
@@ -143,6 +145,8 @@ class SceneObject {
   bool isBody_ = false;
   bool destroyRequested_ = false;
   bool keepAcrossLoads_ = false;
+  uint8_t watches_ = 0;        // TransformWatch bits that list this object's changes
+  uint8_t queuedWatches_ = 0;  // the watches it is listed in right now
 
   Vec3 localPosition_;
   Quat localRotation_;

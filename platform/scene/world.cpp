@@ -8,6 +8,7 @@
 #include "platform/scene/input.h"
 #include "platform/scene/object_template.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/scene/transform_watch.h"
 
 namespace engine {
 
@@ -48,6 +49,8 @@ World::~World() {
   DestroyAllObjects(false);
   routines_.Clear();
   for (System* s : systems_) s->world_ = nullptr;
+  for (TransformWatch* w : watches_)
+    if (w) w->world_ = nullptr;
   g_current = before == this ? previousCurrent_ : before;
 }
 
@@ -418,6 +421,15 @@ void World::WakeTree(SceneObject* root) {
   BecameActive(root);
   std::vector<SceneObject*> children = root->children_;
   for (SceneObject* c : children) WakeTree(c);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void World::QueueForWatches(SceneObject* object, uint8_t bits) {
+  for (int i = 0; i < TransformWatch::kMaxWatches; ++i)
+    if ((bits & (1u << i)) && watches_[i]) watches_[i]->Queue(*object);
 }
 
 }  // namespace engine

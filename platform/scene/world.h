@@ -131,6 +131,7 @@ class World {
   friend class Behaviour;
   friend class SceneManager;
   friend class TemplateLibrary;
+  friend class TransformWatch;
 
   struct Slot {
     std::unique_ptr<SceneObject> object;
@@ -178,6 +179,8 @@ class World {
   FrameProfile profile_;
   World* previousCurrent_ = nullptr;
   int suspendHooks_ = 0;  // > 0 while a template builds: its tree wakes when complete
+  class TransformWatch* watches_[8] = {};
+  void QueueForWatches(SceneObject* object, uint8_t bits);
 };
 
 }  // namespace engine

@@ -173,3 +173,39 @@ TEST(ObjectTemplate, BuildsWholeTreesBeforeTheirHooksRun) {
   EXPECT_EQ(world.ObjectCount(), before);
   EXPECT_TRUE(j.lines.empty());  // no hook of the half-built tree ran
 }
+
+#include "platform/scene/transform_watch.h"
+
+TEST(TransformWatch, ListsEachChangedWatchedObjectOnceAndDropsFreedOnes) {
+  World world;
+  TransformWatch watch(world);
+  SceneObject* unit = world.CreateObject("unit");
+  SceneObject* collider = world.CreateObject("collider", unit);
+  SceneObject* other = world.CreateObject("other");
+  watch.Watch(*collider);
+  std::vector<SceneObject*> changed;
+  watch.Take(changed);
+  EXPECT_EQ(changed, std::vector<SceneObject*>{collider});  // watching lists it once
+  watch.Take(changed);
+  EXPECT_TRUE(changed.empty());
+
+  unit->SetPosition({1, 0, 0});  // the parent moves: the watched child has moved
+  unit->SetPosition({2, 0, 0});
+  other->SetPosition({5, 0, 0});  // not watched
+  watch.Take(changed);
+  EXPECT_EQ(changed, std::vector<SceneObject*>{collider});
+
+  collider->SetLayer(16);
+  collider->SetLayer(16);  // no change, no entry
+  watch.Take(changed);
+  EXPECT_EQ(changed.size(), 1u);
+  unit->SetBody(true);
+  watch.Take(changed);
+  EXPECT_EQ(changed.size(), 1u);
+
+  collider->SetLocalScale({2, 2, 2});
+  world.Destroy(unit);
+  world.Step(0.01f);
+  watch.Take(changed);
+  EXPECT_TRUE(changed.empty());
+}
