@@ -98,7 +98,8 @@ int DesktopHost::Run(const HostOptions& options, const SceneBuilder& buildScene)
   Renderer renderer(std::move(backend));
   if (!window) renderer.Backend().SetTargetSize(options.width, options.height);
   renderer.Attach(world);
-  AudioSystem audio(screenshot ? nullptr : AudioSystem::OpenDefaultBackend());
+  // Screenshots and headless runs stay silent without asking for a device.
+  AudioSystem audio(screenshot || options.headless ? nullptr : AudioSystem::OpenDefaultBackend());
   audio.Attach(world);
   EventSystem interface(world);  // routes pointers to canvases and hands the renderer their draw list
 

@@ -17,7 +17,7 @@ struct HostOptions {
   std::string screenshotPath;  // non-empty: save frame `frames` to this PNG and end
   int frames = -1;             // frames to run (-1: until closed)
   int width = 1280, height = 720;
-  bool headless = false;       // no window even when a display exists
+  bool headless = false;       // no window and no sound, even when a display exists
   // Frame time for runs with a frame count (screenshots): fixed, so frame N is the same
   // picture on every machine. Interactive runs use the measured time.
   float fixedFrameTime = 1.0f / 60.0f;
