@@ -8,7 +8,7 @@
 
 #include "match/enum_names.h"
 #include "platform/core/log.h"
-#include "platform/save/json_value.h"
+#include "platform/core/json_value.h"
 #include "platform/save/storage.h"
 #include "profiles/profile_codec.h"
 

@@ -1,4 +1,4 @@
-#include "platform/save/json_value.h"
+#include "platform/core/json_value.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,9 +7,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool FromLibrary(const Json& in, int depth, JsonValue& out, std::string& error) {
-  if (depth > JsonValue::kMaxDepth) {
-    error = "JSON nested deeper than " + std::to_string(JsonValue::kMaxDepth) + " levels";
+bool FromLibrary(const Json& in, int depth, int maxDepth, JsonValue& out, std::string& error) {
+  if (depth > maxDepth) {
+    error = "JSON nested deeper than " + std::to_string(maxDepth) + " levels";
     return false;
   }
   switch (in.type()) {
@@ -28,7 +28,7 @@ bool FromLibrary(const Json& in, int depth, JsonValue& out, std::string& error) 
       out = JsonValue::Array();
       for (const auto& item : in) {
         JsonValue converted;
-        if (!FromLibrary(item, depth + 1, converted, error)) return false;
+        if (!FromLibrary(item, depth + 1, maxDepth, converted, error)) return false;
         out.Push(std::move(converted));
       }
       return true;
@@ -37,7 +37,7 @@ bool FromLibrary(const Json& in, int depth, JsonValue& out, std::string& error) 
       out = JsonValue::Object();
       for (const auto& [key, item] : in.items()) {
         JsonValue converted;
-        if (!FromLibrary(item, depth + 1, converted, error)) return false;
+        if (!FromLibrary(item, depth + 1, maxDepth, converted, error)) return false;
         out.Set(key, std::move(converted));
       }
       return true;
@@ -123,10 +123,20 @@ void JsonValue::Set(std::string key, JsonValue value) {
 }
 
 std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string& error) {
+  ParseError failure;
+  auto doc = Parse(text, kMaxDepth, failure);
+  if (!doc) error = failure.message;
+  return doc;
+}
+
+std::optional<JsonValue> JsonValue::Parse(std::string_view text, int maxDepth, ParseError& error) {
   // A first pass with no tree: finds the library's error message without exceptions and
   // stops deep nesting before a tree is built (its teardown recurses).
   struct Check : nlohmann::json_sax<Json> {
+    explicit Check(int limit) : maxDepth(limit) {}
+    int maxDepth;
     int depth = 0;
+    bool tooDeep = false;
     std::string error;
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
@@ -145,28 +155,35 @@ std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string& er
       return false;
     }
     bool Enter() {
-      if (++depth <= kMaxDepth) return true;
-      error = "JSON nested deeper than " + std::to_string(kMaxDepth) + " levels";
+      if (++depth <= maxDepth) return true;
+      tooDeep = true;
+      error = "JSON nested deeper than " + std::to_string(maxDepth) + " levels";
       return false;
     }
-  } check;
+  } check(maxDepth);
+  error = ParseError{};
   if (!Json::sax_parse(text.begin(), text.end(), &check)) {
-    error = check.error.empty() ? "not valid JSON" : check.error;
+    error.tooDeep = check.tooDeep;
+    error.message = check.error.empty() ? "not valid JSON" : check.error;
     return std::nullopt;
   }
   Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
   if (doc.is_discarded()) {
-    error = "not valid JSON";
+    error.message = "not valid JSON";
     return std::nullopt;
   }
   JsonValue out;
-  if (!FromLibrary(doc, 0, out, error)) return std::nullopt;
+  if (!FromLibrary(doc, 0, maxDepth, out, error.message)) return std::nullopt;
   return out;
 }
 
 std::string JsonValue::Dump() const {
   // Invalid UTF-8 in a string is shown replaced rather than aborting the whole output.
   return ToLibrary(*this).dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string JsonValue::DumpCompact() const {
+  return ToLibrary(*this).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace engine
