@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
+
+#include "platform/core/json_value.h"
 
 namespace engine {
 
@@ -62,10 +63,10 @@ float Curve::Evaluate(float time) const {
 }
 
 namespace {
-bool ReadNumber(const nlohmann::json& obj, const char* key, float fallback, bool required, float& out,
+bool ReadNumber(const JsonValue& obj, const char* key, float fallback, bool required, float& out,
                 std::string& error) {
-  auto it = obj.find(key);
-  if (it == obj.end()) {
+  const JsonValue* it = obj.Find(key);
+  if (!it) {
     if (required) {
       error = std::string("missing \"") + key + "\"";
       return false;
@@ -73,30 +74,31 @@ bool ReadNumber(const nlohmann::json& obj, const char* key, float fallback, bool
     out = fallback;
     return true;
   }
-  if (!it->is_number()) {
+  if (!it->IsNumber()) {
     error = std::string("\"") + key + "\" is not a number";
     return false;
   }
-  out = it->get<float>();
+  out = static_cast<float>(it->AsNumber());
   return true;
 }
 }  // namespace
 
 bool Curve::FromJson(std::string_view json, Curve& out, std::string& error) {
   out.keys_.clear();
-  nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  std::string parseError;
+  const std::optional<JsonValue> doc = JsonValue::Parse(json, parseError);
+  if (!doc || doc->type() != JsonValue::Type::Object) {
     error = "curve is not a JSON object";
     return false;
   }
-  auto keys = doc.find("keys");
-  if (keys == doc.end() || !keys->is_array()) {
+  const JsonValue* keys = doc->Find("keys");
+  if (!keys || keys->type() != JsonValue::Type::Array) {
     error = "curve has no \"keys\" array";
     return false;
   }
   std::vector<Keyframe> parsed;
-  for (const auto& k : *keys) {
-    if (!k.is_object()) {
+  for (const JsonValue& k : keys->Items()) {
+    if (k.type() != JsonValue::Type::Object) {
       error = "curve key is not an object";
       return false;
     }
@@ -169,20 +171,21 @@ Color Gradient::Evaluate(float time) const {
 }
 
 bool Gradient::FromJson(std::string_view json, Gradient& out, std::string& error) {
-  nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  std::string parseError;
+  const std::optional<JsonValue> doc = JsonValue::Parse(json, parseError);
+  if (!doc || doc->type() != JsonValue::Type::Object) {
     error = "gradient is not a JSON object";
     return false;
   }
   std::vector<ColorKey> colors;
   std::vector<AlphaKey> alphas;
-  if (auto it = doc.find("colors"); it != doc.end()) {
-    if (!it->is_array()) {
+  if (const JsonValue* it = doc->Find("colors")) {
+    if (it->type() != JsonValue::Type::Array) {
       error = "gradient \"colors\" is not an array";
       return false;
     }
-    for (const auto& k : *it) {
-      if (!k.is_object()) {
+    for (const JsonValue& k : it->Items()) {
+      if (k.type() != JsonValue::Type::Object) {
         error = "gradient colour key is not an object";
         return false;
       }
@@ -193,13 +196,13 @@ bool Gradient::FromJson(std::string_view json, Gradient& out, std::string& error
       colors.push_back(ck);
     }
   }
-  if (auto it = doc.find("alphas"); it != doc.end()) {
-    if (!it->is_array()) {
+  if (const JsonValue* it = doc->Find("alphas")) {
+    if (it->type() != JsonValue::Type::Array) {
       error = "gradient \"alphas\" is not an array";
       return false;
     }
-    for (const auto& k : *it) {
-      if (!k.is_object()) {
+    for (const JsonValue& k : it->Items()) {
+      if (k.type() != JsonValue::Type::Object) {
         error = "gradient alpha key is not an object";
         return false;
       }
