@@ -6,40 +6,40 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "match/content_problems.h"
 #include "match/content_validator.h"
 #include "match/enum_names.h"
+#include "platform/core/json_value.h"
 #include "platform/core/log.h"
 
 #ifndef SIEGELINE_CONTENT_DIR
 #define SIEGELINE_CONTENT_DIR ""
 #endif
 
-using nlohmann::json;
+using engine::JsonValue;
 
 namespace {
 
-const char* JsonKind(const json& value) {
+const char* JsonKind(const JsonValue& value) {
   switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "a number";
-    default: return "an unsupported value";
+    case JsonValue::Type::Null: return "null";
+    case JsonValue::Type::Bool: return "a boolean";
+    case JsonValue::Type::String: return "a string";
+    case JsonValue::Type::Array: return "an array";
+    case JsonValue::Type::Object: return "an object";
+    case JsonValue::Type::Integer:
+    case JsonValue::Type::Real: return "a number";
   }
+  return "an unsupported value";
 }
 
 // A value as written, cut short for a message line.
-std::string Shortened(const json& value) {
-  std::string text = value.dump();
+std::string Shortened(const JsonValue& value) {
+  std::string text = value.DumpCompact();
   if (text.size() > 40) text = text.substr(0, 37) + "...";
   return text;
 }
@@ -57,19 +57,26 @@ std::string EnumChoices() {
   return choices;
 }
 
+// An object's member names in byte order.
+std::set<std::string> SortedKeys(const JsonValue& object) {
+  std::set<std::string> keys;
+  for (const auto& [key, value] : object.Members()) keys.insert(key);
+  return keys;
+}
+
 // Reads the fields of one record; a field it is not asked for is an unknown field.
 class RecordReader {
  public:
-  RecordReader(const json& object, ContentProblems& problems, std::string_view file, std::string record)
+  RecordReader(const JsonValue& object, ContentProblems& problems, std::string_view file, std::string record)
       : object_(object), problems_(problems), file_(file), record_(std::move(record)) {}
 
   const std::string& Record() const { return record_; }
 
   void Float(const char* key, float& out) {
-    const json* value = Take(key);
+    const JsonValue* value = Take(key);
     if (!value) return;
-    if (!value->is_number()) return Wrong(key, "a number", *value);
-    const double number = value->get<double>();
+    if (!value->IsNumber()) return Wrong(key, "a number", *value);
+    const double number = value->AsNumber();
     if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) {
       return Problem(key, "number out of range");
     }
@@ -77,10 +84,10 @@ class RecordReader {
   }
 
   void Int(const char* key, int32_t& out) {
-    const json* value = Take(key);
+    const JsonValue* value = Take(key);
     if (!value) return;
-    if (!value->is_number()) return Wrong(key, "a whole number", *value);
-    const double number = value->get<double>();
+    if (!value->IsNumber()) return Wrong(key, "a whole number", *value);
+    const double number = value->AsNumber();
     if (number != std::floor(number)) return Problem(key, "expected a whole number, got " + Shortened(*value));
     if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
       return Problem(key, "number out of range");
@@ -89,51 +96,57 @@ class RecordReader {
   }
 
   void Bool(const char* key, bool& out) {
-    const json* value = Take(key);
+    const JsonValue* value = Take(key);
     if (!value) return;
-    if (!value->is_boolean()) return Wrong(key, "true or false", *value);
-    out = value->get<bool>();
+    if (value->type() != JsonValue::Type::Bool) return Wrong(key, "true or false", *value);
+    out = value->AsBool();
   }
 
   void String(const char* key, std::string& out) {
-    const json* value = Take(key);
+    const JsonValue* value = Take(key);
     if (!value) return;
-    if (!value->is_string()) return Wrong(key, "a string", *value);
-    out = value->get<std::string>();
+    if (value->type() != JsonValue::Type::String) return Wrong(key, "a string", *value);
+    out = value->AsString();
   }
 
   void Vec3(const char* key, engine::Vec3& out) {
-    const json* value = Take(key);
+    const JsonValue* value = Take(key);
     if (!value) return;
-    if (!value->is_array() || value->size() != 3) return Wrong(key, "an array of 3 numbers [x, y, z]", *value);
+    if (value->type() != JsonValue::Type::Array || value->Size() != 3) {
+      return Wrong(key, "an array of 3 numbers [x, y, z]", *value);
+    }
     float xyz[3];
     for (size_t i = 0; i < 3; ++i) {
-      const json& element = (*value)[i];
-      if (!element.is_number() || !std::isfinite(element.get<double>())) {
+      const JsonValue& element = value->Items()[i];
+      if (!element.IsNumber() || !std::isfinite(element.AsNumber())) {
         return Problem(key, "expected an array of 3 numbers [x, y, z]");
       }
-      xyz[i] = element.get<float>();
+      xyz[i] = static_cast<float>(element.AsNumber());
     }
     out = engine::Vec3(xyz[0], xyz[1], xyz[2]);
   }
 
   void Range(const char* key, MinMaxRange& out) {
-    const json* value = Take(key);
+    const JsonValue* value = Take(key);
     if (!value) return;
-    if (!value->is_object() || value->size() != 2 || !value->contains("min") || !value->contains("max") ||
-        !(*value)["min"].is_number() || !(*value)["max"].is_number() ||
-        !std::isfinite((*value)["min"].get<float>()) || !std::isfinite((*value)["max"].get<float>())) {
+    const JsonValue* min = value->Find("min");
+    const JsonValue* max = value->Find("max");
+    // Bounds are checked as floats: a double too large for a float is out of range too.
+    const auto finiteFloat = [](const JsonValue* bound) {
+      return bound && bound->IsNumber() && std::isfinite(static_cast<float>(bound->AsNumber()));
+    };
+    if (value->type() != JsonValue::Type::Object || value->Size() != 2 || !finiteFloat(min) || !finiteFloat(max)) {
       return Problem(key, "expected { \"min\": number, \"max\": number }");
     }
-    out = MinMaxRange((*value)["min"].get<float>(), (*value)["max"].get<float>());
+    out = MinMaxRange(static_cast<float>(min->AsNumber()), static_cast<float>(max->AsNumber()));
   }
 
   template <typename E>
   void Enum(const char* key, const char* enumName, E& out) {
-    const json* value = Take(key);
+    const JsonValue* value = Take(key);
     if (!value) return;
-    if (!value->is_string()) return Wrong(key, std::string("a ") + enumName + " name", *value);
-    const std::string name = value->get<std::string>();
+    if (value->type() != JsonValue::Type::String) return Wrong(key, std::string("a ") + enumName + " name", *value);
+    const std::string& name = value->AsString();
     if (!FromString(name, out)) {
       Problem(key, "unknown " + std::string(enumName) + " '" + name + "' (expected one of " + EnumChoices<E>() + ")");
     }
@@ -141,45 +154,45 @@ class RecordReader {
 
   // A reference by name; null or absent means no reference.
   void Ref(const char* key, std::string& name) {
-    const json* value = Take(key);
-    if (!value || value->is_null()) return;
-    if (!value->is_string()) return Wrong(key, "a record name or null", *value);
-    name = value->get<std::string>();
+    const JsonValue* value = Take(key);
+    if (!value || value->IsNull()) return;
+    if (value->type() != JsonValue::Type::String) return Wrong(key, "a record name or null", *value);
+    name = value->AsString();
     if (name.empty()) Problem(key, "empty reference (use null for none)");
   }
 
   void RefList(const char* key, std::vector<std::string>& names) {
-    const json* value = Take(key);
-    if (!value || value->is_null()) return;
-    if (!value->is_array()) return Wrong(key, "an array of record names", *value);
-    for (const json& element : *value) {
-      if (!element.is_string() || element.get<std::string>().empty()) {
+    const JsonValue* value = Take(key);
+    if (!value || value->IsNull()) return;
+    if (value->type() != JsonValue::Type::Array) return Wrong(key, "an array of record names", *value);
+    for (const JsonValue& element : value->Items()) {
+      if (element.type() != JsonValue::Type::String || element.AsString().empty()) {
         return Problem(key, "expected an array of record names");
       }
-      names.push_back(element.get<std::string>());
+      names.push_back(element.AsString());
     }
   }
 
+  // In name order, not document order, so that the lines do not move when a file is reformatted.
   void ReportUnknownFields() {
-    for (auto it = object_.begin(); it != object_.end(); ++it) {
-      if (!used_.count(it.key())) problems_.Add(file_, record_, it.key(), "unknown field");
+    for (const std::string& key : SortedKeys(object_)) {
+      if (!used_.count(key)) problems_.Add(file_, record_, key, "unknown field");
     }
   }
 
   void Problem(std::string_view key, const std::string& reason) { problems_.Add(file_, record_, key, reason); }
 
  private:
-  const json* Take(const char* key) {
+  const JsonValue* Take(const char* key) {
     used_.insert(key);
-    auto it = object_.find(key);
-    return it == object_.end() ? nullptr : &*it;
+    return object_.Find(key);
   }
 
-  void Wrong(const char* key, const std::string& expected, const json& got) {
+  void Wrong(const char* key, const std::string& expected, const JsonValue& got) {
     Problem(key, "expected " + expected + ", got " + JsonKind(got));
   }
 
-  const json& object_;
+  const JsonValue& object_;
   ContentProblems& problems_;
   std::string_view file_;
   std::string record_;
@@ -202,8 +215,9 @@ struct RangedLinks {
 
 // Parses one file and returns its record array under `topKey`, or null after reporting why.
 // `extraKeys` are the other top-level keys the file may hold.
-const json* OpenFile(const std::map<std::string, std::string>& files, const char* file, const char* topKey,
-                     const std::set<std::string>& extraKeys, ContentProblems& problems, json& document) {
+const JsonValue* OpenFile(const std::map<std::string, std::string>& files, const char* file, const char* topKey,
+                          const std::set<std::string>& extraKeys, ContentProblems& problems,
+                          std::optional<JsonValue>& document) {
   auto text = files.find(file);
   if (text == files.end()) {
     problems.Add(file, "", "", "file is missing or cannot be read");
@@ -212,49 +226,44 @@ const json* OpenFile(const std::map<std::string, std::string>& files, const char
   // Content is a few levels deep; a limit keeps absurd nesting from exhausting the stack in
   // the code that walks the document.
   constexpr int kMaxDepth = 32;
-  struct TooDeep {};
-  try {
-    document = json::parse(text->second, [](int depth, json::parse_event_t, json&) {
-      if (depth > kMaxDepth) throw TooDeep{};
-      return true;
-    });
-  } catch (const json::parse_error& error) {
-    problems.Add(file, "", "", std::string("not valid JSON: ") + error.what());
-    return nullptr;
-  } catch (const TooDeep&) {
-    problems.Add(file, "", "", "nested more than " + std::to_string(kMaxDepth) + " levels deep");
+  JsonValue::ParseError error;
+  document = JsonValue::Parse(text->second, kMaxDepth, error);
+  if (!document) {
+    problems.Add(file, "", "",
+                 error.tooDeep ? "nested more than " + std::to_string(kMaxDepth) + " levels deep"
+                               : "not valid JSON: " + error.message);
     return nullptr;
   }
-  if (!document.is_object()) {
-    problems.Add(file, "", "", std::string("expected an object with \"") + topKey + "\", got " + JsonKind(document));
+  if (document->type() != JsonValue::Type::Object) {
+    problems.Add(file, "", "", std::string("expected an object with \"") + topKey + "\", got " + JsonKind(*document));
     return nullptr;
   }
-  for (auto it = document.begin(); it != document.end(); ++it) {
-    if (it.key() != topKey && !extraKeys.count(it.key())) problems.Add(file, "", it.key(), "unknown field");
+  for (const std::string& key : SortedKeys(*document)) {
+    if (key != topKey && !extraKeys.count(key)) problems.Add(file, "", key, "unknown field");
   }
-  auto records = document.find(topKey);
-  if (records == document.end() || !records->is_array()) {
+  const JsonValue* records = document->Find(topKey);
+  if (!records || records->type() != JsonValue::Type::Array) {
     problems.Add(file, "", topKey, "expected an array of records");
     return nullptr;
   }
-  return &*records;
+  return records;
 }
 
 // Common part of named records: the name is required and unique within its file.
 template <typename T>
-bool ReadName(const json& record, size_t index, const char* file, ContentProblems& problems,
+bool ReadName(const JsonValue& record, size_t index, const char* file, ContentProblems& problems,
               std::map<std::string, const T*, std::less<>>& byName, std::string& name) {
   const std::string label = "record " + std::to_string(index);
-  if (!record.is_object()) {
+  if (record.type() != JsonValue::Type::Object) {
     problems.Add(file, label, "", std::string("expected an object, got ") + JsonKind(record));
     return false;
   }
-  auto it = record.find("name");
-  if (it == record.end() || !it->is_string() || it->get<std::string>().empty()) {
+  const JsonValue* field = record.Find("name");
+  if (!field || field->type() != JsonValue::Type::String || field->AsString().empty()) {
     problems.Add(file, label, "name", "required: a non-empty string");
     return false;
   }
-  name = it->get<std::string>();
+  name = field->AsString();
   if (byName.count(name)) {
     problems.Add(file, name, "name", "duplicate name");
     return false;
@@ -278,8 +287,9 @@ class GameContentBuilder {
  public:
   GameContentBuilder(GameContent& content, ContentProblems& problems) : content_(content), problems_(problems) {}
 
-  void Projectiles(const json& records) {
+  void Projectiles(const JsonValue& recordList) {
     const char* file = ContentLoader::kProjectilesFile;
+    const std::vector<JsonValue>& records = recordList.Items();
     for (size_t i = 0; i < records.size(); ++i) {
       std::string name;
       if (!ReadName(records[i], i, file, problems_, content_.projectilesByName_, name)) continue;
@@ -298,8 +308,9 @@ class GameContentBuilder {
     }
   }
 
-  void Spells(const json& records) {
+  void Spells(const JsonValue& recordList) {
     const char* file = ContentLoader::kSpellsFile;
+    const std::vector<JsonValue>& records = recordList.Items();
     for (size_t i = 0; i < records.size(); ++i) {
       std::string name;
       if (!ReadName(records[i], i, file, problems_, content_.spellsByName_, name)) continue;
@@ -316,8 +327,9 @@ class GameContentBuilder {
     }
   }
 
-  void MeleeAttacks(const json& records) {
+  void MeleeAttacks(const JsonValue& recordList) {
     const char* file = ContentLoader::kMeleeAttacksFile;
+    const std::vector<JsonValue>& records = recordList.Items();
     for (size_t i = 0; i < records.size(); ++i) {
       std::string name;
       if (!ReadName(records[i], i, file, problems_, content_.meleeByName_, name)) continue;
@@ -333,8 +345,9 @@ class GameContentBuilder {
     }
   }
 
-  void RangedAttacks(const json& records) {
+  void RangedAttacks(const JsonValue& recordList) {
     const char* file = ContentLoader::kRangedAttacksFile;
+    const std::vector<JsonValue>& records = recordList.Items();
     for (size_t i = 0; i < records.size(); ++i) {
       std::string name;
       if (!ReadName(records[i], i, file, problems_, content_.rangedByName_, name)) continue;
@@ -356,25 +369,26 @@ class GameContentBuilder {
     }
   }
 
-  void Cards(const json& records) {
+  void Cards(const JsonValue& recordList) {
     const char* file = ContentLoader::kCardsFile;
     std::set<Card::CardId> seen;
+    const std::vector<JsonValue>& records = recordList.Items();
     for (size_t i = 0; i < records.size(); ++i) {
-      const json& record = records[i];
+      const JsonValue& record = records[i];
       const std::string label = "record " + std::to_string(i);
-      if (!record.is_object()) {
+      if (record.type() != JsonValue::Type::Object) {
         problems_.Add(file, label, "", std::string("expected an object, got ") + JsonKind(record));
         continue;
       }
-      auto idField = record.find("cardId");
+      const JsonValue* idField = record.Find("cardId");
       Card::CardId id{};
-      if (idField == record.end() || !idField->is_string()) {
+      if (!idField || idField->type() != JsonValue::Type::String) {
         problems_.Add(file, label, "cardId", "required: a Card.CardId name");
         continue;
       }
-      if (!FromString(idField->get<std::string>(), id)) {
+      if (!FromString(idField->AsString(), id)) {
         problems_.Add(file, label, "cardId",
-                      "unknown Card.CardId '" + idField->get<std::string>() + "' (expected one of " +
+                      "unknown Card.CardId '" + idField->AsString() + "' (expected one of " +
                           EnumChoices<Card::CardId>() + ")");
         continue;
       }
@@ -434,28 +448,28 @@ class GameContentBuilder {
     }
   }
 
-  void Catalogue(const json& document, const char* key, std::vector<const Card*>& out) {
+  void Catalogue(const JsonValue& document, const char* key, std::vector<const Card*>& out) {
     const char* file = ContentLoader::kCardsFile;
-    auto list = document.find(key);
-    if (list == document.end()) {
+    const JsonValue* list = document.Find(key);
+    if (!list) {
       problems_.Add(file, "", key, "required: an array of card ids");
       return;
     }
-    if (!list->is_array()) {
+    if (list->type() != JsonValue::Type::Array) {
       problems_.Add(file, "", key, std::string("expected an array of card ids, got ") + JsonKind(*list));
       return;
     }
-    for (size_t i = 0; i < list->size(); ++i) {
-      const json& entry = (*list)[i];
+    for (size_t i = 0; i < list->Size(); ++i) {
+      const JsonValue& entry = list->Items()[i];
       const std::string field = std::string(key) + "[" + std::to_string(i) + "]";
       Card::CardId id{};
-      if (!entry.is_string() || !FromString(entry.get<std::string>(), id)) {
+      if (entry.type() != JsonValue::Type::String || !FromString(entry.AsString(), id)) {
         problems_.Add(file, "", field, "unknown Card.CardId " + Shortened(entry));
         continue;
       }
       const Card* card = content_.GetCard(id);
       if (!card) {
-        problems_.Add(file, "", field, "no card '" + entry.get<std::string>() + "' in " + file);
+        problems_.Add(file, "", field, "no card '" + entry.AsString() + "' in " + file);
         continue;
       }
       out.push_back(card);
@@ -573,22 +587,22 @@ ContentLoadResult ContentLoader::LoadTexts(const std::map<std::string, std::stri
   GameContentBuilder builder(*content, problems);
 
   // Referenced kinds first, so that names resolve whatever order the files came in.
-  json projectiles, spells, melee, ranged, cards;
-  if (const json* records = OpenFile(files, kProjectilesFile, "projectiles", {}, problems, projectiles)) {
+  std::optional<JsonValue> projectiles, spells, melee, ranged, cards;
+  if (const JsonValue* records = OpenFile(files, kProjectilesFile, "projectiles", {}, problems, projectiles)) {
     builder.Projectiles(*records);
   }
-  if (const json* records = OpenFile(files, kSpellsFile, "spells", {}, problems, spells)) builder.Spells(*records);
-  if (const json* records = OpenFile(files, kMeleeAttacksFile, "meleeAttacks", {}, problems, melee)) {
+  if (const JsonValue* records = OpenFile(files, kSpellsFile, "spells", {}, problems, spells)) builder.Spells(*records);
+  if (const JsonValue* records = OpenFile(files, kMeleeAttacksFile, "meleeAttacks", {}, problems, melee)) {
     builder.MeleeAttacks(*records);
   }
-  if (const json* records = OpenFile(files, kRangedAttacksFile, "rangedAttacks", {}, problems, ranged)) {
+  if (const JsonValue* records = OpenFile(files, kRangedAttacksFile, "rangedAttacks", {}, problems, ranged)) {
     builder.RangedAttacks(*records);
   }
-  if (const json* records =
+  if (const JsonValue* records =
           OpenFile(files, kCardsFile, "cards", {"allAttackerCards", "allDefenderCards"}, problems, cards)) {
     builder.Cards(*records);
-    builder.Catalogue(cards, "allAttackerCards", content->allAttackerCards_);
-    builder.Catalogue(cards, "allDefenderCards", content->allDefenderCards_);
+    builder.Catalogue(*cards, "allAttackerCards", content->allAttackerCards_);
+    builder.Catalogue(*cards, "allDefenderCards", content->allDefenderCards_);
   }
   builder.ResolveLinks();
   ContentValidator::Validate(*content, problems);
