@@ -250,6 +250,21 @@ TEST(ContentValidationTest, MalformedJsonNamesTheFile) {
   EXPECT_EQ(result.errors[0].rfind("content/cards.json: not valid JSON: ", 0), 0u) << result.errors[0];
 }
 
+// Numbers beyond a double's range are a parse failure of their own kind in the JSON library;
+// they must come out as a problem line like any other malformed text, not end the process.
+TEST(ContentValidationTest, NumberTooLargeForADoubleIsMalformedJson) {
+  auto texts = Texts(ShippedFiles());
+  std::string& melee = texts[ContentLoader::kMeleeAttacksFile];
+  const size_t at = melee.find("\"attackRange\":");
+  ASSERT_NE(at, std::string::npos);
+  melee.insert(melee.find(':', at) + 1, " 1e400, \"x\":");
+  ContentLoadResult result = ContentLoader::LoadTexts(texts, "content");
+  ASSERT_FALSE(result.Ok());
+  ASSERT_FALSE(result.errors.empty());
+  EXPECT_EQ(result.errors[0].rfind("content/melee_attacks.json: not valid JSON: ", 0), 0u) << result.errors[0];
+  EXPECT_NE(result.errors[0].find("1e400"), std::string::npos) << result.errors[0];
+}
+
 TEST(ContentValidationTest, AbsurdNestingIsRejectedNotRecursedInto) {
   auto texts = Texts(ShippedFiles());
   texts[ContentLoader::kSpellsFile] = std::string(100000, '[') + std::string(100000, ']');
