@@ -7,47 +7,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool FromLibrary(const Json& in, int depth, int maxDepth, JsonValue& out, std::string& error) {
-  if (depth > maxDepth) {
-    error = "JSON nested deeper than " + std::to_string(maxDepth) + " levels";
-    return false;
-  }
-  switch (in.type()) {
-    case Json::value_t::null: out = JsonValue(); return true;
-    case Json::value_t::boolean: out = JsonValue::Bool(in.get<bool>()); return true;
-    case Json::value_t::number_integer: out = JsonValue::Integer(in.get<int64_t>()); return true;
-    case Json::value_t::number_unsigned: {
-      const auto v = in.get<uint64_t>();
-      out = v <= static_cast<uint64_t>(INT64_MAX) ? JsonValue::Integer(static_cast<int64_t>(v))
-                                                 : JsonValue::Real(static_cast<double>(v));
-      return true;
-    }
-    case Json::value_t::number_float: out = JsonValue::Real(in.get<double>()); return true;
-    case Json::value_t::string: out = JsonValue::String(in.get<std::string>()); return true;
-    case Json::value_t::array: {
-      out = JsonValue::Array();
-      for (const auto& item : in) {
-        JsonValue converted;
-        if (!FromLibrary(item, depth + 1, maxDepth, converted, error)) return false;
-        out.Push(std::move(converted));
-      }
-      return true;
-    }
-    case Json::value_t::object: {
-      out = JsonValue::Object();
-      for (const auto& [key, item] : in.items()) {
-        JsonValue converted;
-        if (!FromLibrary(item, depth + 1, maxDepth, converted, error)) return false;
-        out.Set(key, std::move(converted));
-      }
-      return true;
-    }
-    default:
-      error = "unsupported JSON value";
-      return false;
-  }
-}
-
 Json ToLibrary(const JsonValue& in) {
   switch (in.type()) {
     case JsonValue::Type::Null: return nullptr;
@@ -130,51 +89,80 @@ std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string& er
 }
 
 std::optional<JsonValue> JsonValue::Parse(std::string_view text, int maxDepth, ParseError& error) {
-  // A first pass with no tree: finds the library's error message without exceptions and
-  // stops deep nesting before a tree is built (its teardown recurses).
-  struct Check : nlohmann::json_sax<Json> {
-    explicit Check(int limit) : maxDepth(limit) {}
+  // Builds the document straight from the library's events: no exceptions, no second tree,
+  // and deep nesting is refused as it opens, before anything below it is read.
+  struct Builder : nlohmann::json_sax<Json> {
+    explicit Builder(int limit) : maxDepth(limit) {}
     int maxDepth;
-    int depth = 0;
+    JsonValue root;
+    // The containers still open, outermost first. Each is the last element of its parent,
+    // which gains no element while it is open, so the pointers stay valid.
+    std::vector<JsonValue*> open;
+    std::string pendingKey;
     bool tooDeep = false;
     std::string error;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool start_object(std::size_t) override { return Enter(); }
-    bool end_object() override { return --depth, true; }
-    bool start_array(std::size_t) override { return Enter(); }
-    bool end_array() override { return --depth, true; }
+
+    JsonValue* Add(JsonValue value) {
+      if (open.empty()) {
+        root = std::move(value);
+        return &root;
+      }
+      JsonValue& parent = *open.back();
+      if (parent.type_ == Type::Array) {
+        parent.items_.push_back(std::move(value));
+        return &parent.items_.back();
+      }
+      // A repeated key keeps its first place and takes the later value.
+      for (auto& [name, existing] : parent.members_)
+        if (name == pendingKey) {
+          existing = std::move(value);
+          return &existing;
+        }
+      parent.members_.emplace_back(std::move(pendingKey), std::move(value));
+      return &parent.members_.back().second;
+    }
+    bool Enter(JsonValue container) {
+      if (static_cast<int>(open.size()) >= maxDepth) {
+        tooDeep = true;
+        error = "JSON nested deeper than " + std::to_string(maxDepth) + " levels";
+        return false;
+      }
+      open.push_back(Add(std::move(container)));
+      return true;
+    }
+
+    bool null() override { return Add(JsonValue()), true; }
+    bool boolean(bool value) override { return Add(JsonValue::Bool(value)), true; }
+    bool number_integer(number_integer_t value) override { return Add(JsonValue::Integer(value)), true; }
+    bool number_unsigned(number_unsigned_t value) override {
+      // Beyond int64 the number is kept as a real rather than wrapped.
+      Add(value <= static_cast<uint64_t>(INT64_MAX) ? JsonValue::Integer(static_cast<int64_t>(value))
+                                                    : JsonValue::Real(static_cast<double>(value)));
+      return true;
+    }
+    bool number_float(number_float_t value, const string_t&) override { return Add(JsonValue::Real(value)), true; }
+    bool string(string_t& value) override { return Add(JsonValue::String(std::move(value))), true; }
+    bool binary(binary_t&) override {
+      error = "unsupported JSON value";
+      return false;
+    }
+    bool key(string_t& name) override { return pendingKey = std::move(name), true; }
+    bool start_object(std::size_t) override { return Enter(JsonValue::Object()); }
+    bool end_object() override { return open.pop_back(), true; }
+    bool start_array(std::size_t) override { return Enter(JsonValue::Array()); }
+    bool end_array() override { return open.pop_back(), true; }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
       error = e.what();
       return false;
     }
-    bool Enter() {
-      if (++depth <= maxDepth) return true;
-      tooDeep = true;
-      error = "JSON nested deeper than " + std::to_string(maxDepth) + " levels";
-      return false;
-    }
-  } check(maxDepth);
+  } builder(maxDepth);
   error = ParseError{};
-  if (!Json::sax_parse(text.begin(), text.end(), &check)) {
-    error.tooDeep = check.tooDeep;
-    error.message = check.error.empty() ? "not valid JSON" : check.error;
+  if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+    error.tooDeep = builder.tooDeep;
+    error.message = builder.error.empty() ? "not valid JSON" : builder.error;
     return std::nullopt;
   }
-  Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded()) {
-    error.message = "not valid JSON";
-    return std::nullopt;
-  }
-  JsonValue out;
-  if (!FromLibrary(doc, 0, maxDepth, out, error.message)) return std::nullopt;
-  return out;
+  return std::move(builder.root);
 }
 
 std::string JsonValue::Dump() const {
