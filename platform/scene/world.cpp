@@ -73,8 +73,18 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
   SceneObject* o = slot.object.get();
   o->handle_ = {index, slot.generation};
   ++liveObjects_;
-  roots_.push_back(o);
-  if (parent) o->SetParent(parent, false);
+  if (parent && parent->world_ == this) {
+    // A fresh object has no behaviours yet, so joining the parent needs no hooks; and it
+    // never passes through the root list (whose removal would cost a search per child).
+    o->parent_ = parent;
+    parent->children_.push_back(o);
+    o->scene_ = parent->scene_;
+    o->activeInHierarchy_ = parent->activeInHierarchy_;
+    o->MarkTransformChanged();
+  } else {
+    if (parent) Log::Error("Cannot parent '" + o->name_ + "' to an object of another world", o);
+    roots_.push_back(o);
+  }
   return o;
 }
 
