@@ -8,8 +8,6 @@ struct Settings {
   bool runInBackground = false;
   NetworkReachability reachability = NetworkReachability::ReachableViaLocalArea;
   bool developerMode = false;
-  int solverIterations = 6;
-  int solverVelocityIterations = 1;
   bool quit = false;
 };
 Settings g_settings;
@@ -25,12 +23,6 @@ NetworkReachability Application::InternetReachability() { return g_settings.reac
 void Application::SetInternetReachability(NetworkReachability r) { g_settings.reachability = r; }
 bool Application::IsDeveloperMode() { return g_settings.developerMode; }
 void Application::SetDeveloperMode(bool on) { g_settings.developerMode = on; }
-int Application::SolverIterations() { return g_settings.solverIterations; }
-int Application::SolverVelocityIterations() { return g_settings.solverVelocityIterations; }
-void Application::SetSolverIterations(int iterations, int velocityIterations) {
-  g_settings.solverIterations = iterations;
-  g_settings.solverVelocityIterations = velocityIterations;
-}
 void Application::Quit() { g_settings.quit = true; }
 bool Application::QuitRequested() { return g_settings.quit; }
 

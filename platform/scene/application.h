@@ -20,10 +20,6 @@ class Application {
   // True in the development build with its debug keys (F1, 1, 2) and debug window.
   static bool IsDeveloperMode();
   static void SetDeveloperMode(bool on);
-  // Physics solver settings the game configures; stored for completeness (no dynamics run).
-  static int SolverIterations();
-  static int SolverVelocityIterations();
-  static void SetSolverIterations(int iterations, int velocityIterations);
   // Asks the host loop to end after this frame.
   static void Quit();
   static bool QuitRequested();
