@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <numeric>
+#include <ostream>
 #include <string>
 
 #include "match/content_loader.h"
@@ -125,6 +126,8 @@ struct OutOfRange {
   int playedRow;  // -1: the default hand
   LogLevel level;
 };
+
+void PrintTo(const OutOfRange& c, std::ostream* out) { *out << c.name; }
 
 class OutOfRangeMissionTest : public testing::TestWithParam<OutOfRange> {};
 

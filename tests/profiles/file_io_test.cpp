@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ struct BadFile {
   const char* line;  // the one error line, exactly, or a fragment of it when `exact` is false
   bool exact;
 };
+
+void PrintTo(const BadFile& c, std::ostream* out) { *out << c.name; }
 
 std::vector<uint8_t> Truncated() {
   auto bytes = ProfileCodec::EncodeProfile(Chosen());
