@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "tests/platform/save/file_size_limit.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -131,16 +130,13 @@ TEST_F(StorageTest, AFailedWriteKeepsThePreviousSave) {
   const std::string path = root_.string() + "//profile0.dat";
   ASSERT_TRUE(Storage::WriteAll(path, BytesOf("previous save")));
 
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 64;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   LogCapture log;
-  const bool written = Storage::WriteAll(path, std::vector<uint8_t>(1000, 'n'));
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  bool written = false;
+  {
+    FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.Active());
+    written = Storage::WriteAll(path, std::vector<uint8_t>(1000, 'n'));
+  }
 
   EXPECT_FALSE(written);
   EXPECT_TRUE(log.Contains("Could not save " + path));

@@ -1,0 +1,130 @@
+#include "profiles/file_io.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "match/enum_names.h"
+#include "platform/core/log.h"
+#include "platform/save/storage.h"
+#include "profiles/campaign_profile.h"
+#include "profiles/profile_codec.h"
+#include "profiles/save_file_names.h"
+
+namespace {
+
+// The ids at `entries` of `catalogue`. An entry past the end (or a null entry) takes the
+// catalogue's first card, or `fallback` when it has none; `missing` says which slots did.
+std::vector<Card::CardId> Entries(std::span<const Card* const> catalogue, std::span<const int32_t> entries,
+                                  std::string_view catalogueName, Card::CardId fallback, std::vector<bool>& missing) {
+  const Card::CardId standIn = !catalogue.empty() && catalogue.front() ? catalogue.front()->cardId : fallback;
+  std::vector<Card::CardId> ids;
+  int32_t needed = 0;
+  for (const int32_t entry : entries) {
+    const bool present = static_cast<size_t>(entry) < catalogue.size() && catalogue[entry];
+    ids.push_back(present ? catalogue[entry]->cardId : standIn);
+    missing.push_back(!present);
+    if (!present) needed = std::max(needed, entry + 1);
+  }
+  if (needed > 0) {
+    engine::Log::Error("The default profile needs " + std::to_string(needed) + " entries of " + std::string(catalogueName) +
+                       ", it has " + std::to_string(catalogue.size()) + ": the missing slots hold " + ToString(standIn));
+  }
+  return ids;
+}
+
+// The side's file, or nullopt after an error line saying why there is none.
+std::optional<std::string> ProfileFile(const std::string& profilePath, int32_t playerIndex, std::string_view consequence) {
+  if (profilePath.empty()) {
+    engine::Log::Error("FileIO.InitializePaths has not run: " + std::string(consequence));
+    return std::nullopt;
+  }
+  if (playerIndex < 0 || playerIndex >= FileIO::kSideCount) {
+    engine::Log::Error("There is no side " + std::to_string(playerIndex) + ": " + std::string(consequence));
+    return std::nullopt;
+  }
+  return profilePath + std::to_string(playerIndex) + std::string(SaveFileNames::kProfileExtension);
+}
+
+}  // namespace
+
+void FileIO::InitializePaths() {
+  const std::string folder = engine::Storage::DataFolder();
+  profilePath = folder + std::string(SaveFileNames::kProfilePrefix);
+  campaignProfilePath = SaveFileNames::CampaignProfilePath(folder);
+}
+
+void FileIO::ForgetPaths() {
+  profilePath.clear();
+  campaignProfilePath.clear();
+}
+
+bool FileIO::PathsInitialized() { return !profilePath.empty(); }
+
+bool FileIO::SaveProfile(int32_t playerIndex, const Profile& profile) {
+  const auto path = ProfileFile(profilePath, playerIndex, "the profile is not saved");
+  return path && engine::Storage::WriteAll(*path, ProfileCodec::EncodeProfile(profile));
+}
+
+Profile FileIO::LoadProfile(int32_t playerIndex, const CardCatalogues& catalogues) {
+  const auto path = ProfileFile(profilePath, playerIndex, "using the default profile");
+  if (!path || !engine::Storage::Exists(*path)) return CreateDefaultProfile(catalogues);
+  const auto bytes = engine::Storage::ReadAll(*path);  // logs why it could not
+  if (!bytes) return CreateDefaultProfile(catalogues);
+  SaveDecodeResult<Profile> decoded = ProfileCodec::DecodeProfile(*bytes);
+  if (!decoded.ok) {
+    engine::Log::Error(decoded.error);
+    return CreateDefaultProfile(catalogues);
+  }
+  if (!decoded.record.IsValid()) {
+    engine::Log::Error("Loaded profile is not valid");
+    return CreateDefaultProfile(catalogues);
+  }
+  return std::move(decoded.record);
+}
+
+bool FileIO::SaveCampaignProfile(int32_t missionsCompleted) {
+  if (campaignProfilePath.empty()) {
+    engine::Log::Error("FileIO.InitializePaths has not run: the campaign progress is not saved");
+    return false;
+  }
+  return engine::Storage::WriteAll(campaignProfilePath,
+                                   ProfileCodec::EncodeCampaignProfile(CampaignProfile{missionsCompleted}));
+}
+
+int32_t FileIO::LoadCampaignProfile() {
+  if (campaignProfilePath.empty()) {
+    engine::Log::Error("FileIO.InitializePaths has not run: the campaign starts at mission 1");
+    return 0;
+  }
+  if (!engine::Storage::Exists(campaignProfilePath)) return 0;
+  const auto bytes = engine::Storage::ReadAll(campaignProfilePath);
+  if (!bytes) return 0;
+  const SaveDecodeResult<CampaignProfile> decoded = ProfileCodec::DecodeCampaignProfile(*bytes);
+  if (!decoded.ok) {
+    engine::Log::Error(decoded.error);
+    return 0;
+  }
+  // Below 0 the campaign menu and the computer's hand would index before the first mission.
+  if (decoded.record.missionsCompleted < 0) {
+    engine::Log::Warning("Stored campaign progress " + std::to_string(decoded.record.missionsCompleted) +
+                         " is below 0; read as 0");
+    return 0;
+  }
+  return decoded.record.missionsCompleted;
+}
+
+Profile FileIO::CreateDefaultProfile(const CardCatalogues& catalogues) {
+  Profile profile;
+  std::vector<bool> missingAttackers;
+  std::vector<bool> missingDefenders;
+  profile.attackerLoadout = Entries(catalogues.allAttackerCards, kDefaultAttackerEntries, "allAttackerCards",
+                                    Card::CardId::Card_Grunt, missingAttackers);
+  profile.defenderLoadout = Entries(catalogues.allDefenderCards, kDefaultDefenderEntries, "allDefenderCards",
+                                    Card::CardId::Card_C_Archer, missingDefenders);
+  for (size_t i = 0; i < Profile::kLoadoutSize; ++i)
+    profile.attackerAmounts.push_back(missingAttackers[i] ? 0 : kDefaultAttackerAmounts[i]);
+  return profile;
+}
