@@ -1,7 +1,9 @@
 // A unit's floating health bar as the game builds it: a world-space canvas (the holder)
-// carrying a dark back image, whose child is the horizontally filled fill image.
+// carrying a dark back image, whose child is the horizontally filled fill image; and a
+// camera to look at it.
 #pragma once
 
+#include "platform/render/camera.h"
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -44,6 +46,15 @@ inline HealthBar MakeHealthBar(World& world, SceneObject* parent, Vec3 localPosi
   fill->SetFillMethod(UiFillMethod::Horizontal);
   fill->SetFillOrigin(0);
   return {holder, back, fill};
+}
+
+inline Camera* MakeCamera(World& world, Vec3 position, Vec3 euler, ViewportRect rect = {}) {
+  SceneObject* o = world.CreateObject("Camera");
+  o->SetPosition(position);
+  o->SetRotation(Quat::Euler(euler));
+  Camera* c = o->AddBehaviour<Camera>();
+  c->SetRect(rect);
+  return c;
 }
 
 }  // namespace engine::testing

@@ -52,12 +52,7 @@ class WorldSpaceCanvas : public UiFixture {
   ~WorldSpaceCanvas() override { renderer->Detach(world); }
 
   Camera* MakeCamera(Vec3 position, Vec3 euler, ViewportRect rect = {}) {
-    SceneObject* o = world.CreateObject("Camera");
-    o->SetPosition(position);
-    o->SetRotation(Quat::Euler(euler));
-    Camera* c = o->AddBehaviour<Camera>();
-    c->SetRect(rect);
-    return c;
+    return testing::MakeCamera(world, position, euler, rect);
   }
   // A unit's root at `ground` with its bar 2 units above it: 1 × 0.12 world units.
   HealthBar MakeUnit(Vec3 ground) {
