@@ -86,10 +86,19 @@ void WorldUiBuilder::BuildView(const CameraFrame& camera, const Frustum& frustum
         out.firstVertex = static_cast<uint32_t>(vertices_.size());
         batches_.push_back(out);
       }
-      for (uint32_t k = flat.firstVertex; k < flat.firstVertex + flat.vertexCount; ++k) {
-        const InterfaceVertex& f = flatVertices_[k];
-        vertices_.push_back({origin + ax * f.position.x + ay * f.position.y, f.uv, f.local, f.color, f.flashColor,
-                             f.cooldown, f.colorOn, f.flashAmount});
+      const size_t at = vertices_.size();
+      vertices_.resize(at + flat.vertexCount);
+      WorldInterfaceVertex* out = vertices_.data() + at;
+      const InterfaceVertex* in = flatVertices_.data() + flat.firstVertex;
+      for (uint32_t k = 0; k < flat.vertexCount; ++k, ++out, ++in) {
+        out->position = origin + ax * in->position.x + ay * in->position.y;
+        out->uv = in->uv;
+        out->local = in->local;
+        out->color = in->color;
+        out->flashColor = in->flashColor;
+        out->cooldown = in->cooldown;
+        out->colorOn = in->colorOn;
+        out->flashAmount = in->flashAmount;
       }
       batches_.back().vertexCount += flat.vertexCount;
     }
