@@ -165,26 +165,43 @@ out vec4 oColor;
 void main() { oColor = texture(uTex, vUv) * vColor; }
 )";
 
-const char* kUiVertex = R"(
-layout(location = 0) in vec2 aPos;
+// The interface's vertex stage without its position, shared by screen and world vertices.
+const char* kUiAttributes = R"(
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec2 aLocal;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec4 aFlash;
 layout(location = 5) in vec3 aParams;
-uniform vec2 uScreen;
 out vec2 vUv;
 out vec2 vLocal;
 out vec4 vColor;
 out vec4 vFlash;
 out vec3 vParams;
-void main() {
+void PassAttributes() {
   vUv = aUv;
   vLocal = aLocal;
   vColor = aColor;
   vFlash = aFlash;
   vParams = aParams;
+}
+)";
+
+const std::string kUiVertex = std::string(kUiAttributes) + R"(
+layout(location = 0) in vec2 aPos;
+uniform vec2 uScreen;
+void main() {
+  PassAttributes();
   gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// World-space canvases: the same attributes placed in the world, the same fragment stage.
+const std::string kWorldUiVertex = std::string(kUiAttributes) + R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProj;
+void main() {
+  PassAttributes();
+  gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 
@@ -232,15 +249,19 @@ class GlRenderBackend : public RenderBackend {
     Log::Info(std::string("Renderer: ") + version + " on " + (renderer ? renderer : "?"));
     meshProgram_ = Program(kMeshVertex, kMeshFragment, "mesh");
     worldProgram_ = Program(kWorldVertex, kWorldFragment, "world");
-    uiProgram_ = Program(kUiVertex, kUiFragment, "interface");
-    if (!meshProgram_ || !worldProgram_ || !uiProgram_) return false;
+    uiProgram_ = Program(kUiVertex.c_str(), kUiFragment, "interface");
+    worldUiProgram_ = Program(kWorldUiVertex.c_str(), kUiFragment, "world interface");
+    if (!meshProgram_ || !worldProgram_ || !uiProgram_ || !worldUiProgram_) return false;
     gl_.glGenVertexArrays(1, &worldVao_);
     gl_.glGenBuffers(1, &worldVbo_);
     gl_.glGenVertexArrays(1, &uiVao_);
     gl_.glGenBuffers(1, &uiVbo_);
+    gl_.glGenVertexArrays(1, &worldUiVao_);
+    gl_.glGenBuffers(1, &worldUiVbo_);
     gl_.glGenBuffers(1, &instanceVbo_);
     SetupWorldVao();
-    SetupUiVao();
+    SetupInterfaceVao<InterfaceVertex>(uiVao_, uiVbo_, 2);
+    SetupInterfaceVao<WorldInterfaceVertex>(worldUiVao_, worldUiVbo_, 3);
     white_ = Texture::White();
     if (!MakeTarget()) return false;
     return gl_.glGetError() == GL_NO_ERROR || true;
@@ -333,12 +354,20 @@ class GlRenderBackend : public RenderBackend {
     gl_.glUseProgram(worldProgram_);
     gl_.glUniformMatrix4fv(Uniform(worldProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.m);
     BindTexture(b.texture, worldProgram_);
-    gl_.glBindVertexArray(worldVao_);
-    gl_.glBindBuffer(GL_ARRAY_BUFFER, worldVbo_);
-    gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(WorldVertex) * b.vertexCount),
-                     vertices.data() + b.firstVertex, GL_STREAM_DRAW);
-    gl_.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(b.vertexCount));
-    gl_.glBindVertexArray(0);
+    StreamTriangles(worldVao_, worldVbo_, vertices, b.firstVertex, b.vertexCount);
+  }
+
+  void DrawWorldInterface(const std::vector<WorldInterfaceVertex>& vertices, const InterfaceBatch& b) override {
+    if (b.vertexCount == 0 || b.firstVertex + b.vertexCount > vertices.size()) return;
+    gl_.glEnable(GL_DEPTH_TEST);
+    gl_.glDepthFunc(GL_LEQUAL);
+    gl_.glDepthMask(GL_FALSE);
+    gl_.glDisable(GL_CULL_FACE);
+    EnableBlend();
+    gl_.glUseProgram(worldUiProgram_);
+    gl_.glUniformMatrix4fv(Uniform(worldUiProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.m);
+    BindTexture(b.texture, worldUiProgram_);
+    StreamTriangles(worldUiVao_, worldUiVbo_, vertices, b.firstVertex, b.vertexCount);
   }
 
   void DrawInterface(const std::vector<InterfaceVertex>& vertices, const InterfaceBatch& b) override {
@@ -357,12 +386,7 @@ class GlRenderBackend : public RenderBackend {
     gl_.glUseProgram(uiProgram_);
     gl_.glUniform2f(Uniform(uiProgram_, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
     BindTexture(b.texture, uiProgram_);
-    gl_.glBindVertexArray(uiVao_);
-    gl_.glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(InterfaceVertex) * b.vertexCount),
-                     vertices.data() + b.firstVertex, GL_STREAM_DRAW);
-    gl_.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(b.vertexCount));
-    gl_.glBindVertexArray(0);
+    StreamTriangles(uiVao_, uiVbo_, vertices, b.firstVertex, b.vertexCount);
   }
 
   void EndFrame() override {
@@ -473,16 +497,28 @@ class GlRenderBackend : public RenderBackend {
     gl_.glBindVertexArray(0);
   }
 
-  void SetupUiVao() {
-    gl_.glBindVertexArray(uiVao_);
-    gl_.glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    const GLsizei s = sizeof(InterfaceVertex);
-    Attrib(0, 2, GL_FLOAT, GL_FALSE, s, offsetof(InterfaceVertex, position));
-    Attrib(1, 2, GL_FLOAT, GL_FALSE, s, offsetof(InterfaceVertex, uv));
-    Attrib(2, 2, GL_FLOAT, GL_FALSE, s, offsetof(InterfaceVertex, local));
-    Attrib(3, 4, GL_FLOAT, GL_FALSE, s, offsetof(InterfaceVertex, color));
-    Attrib(4, 4, GL_FLOAT, GL_FALSE, s, offsetof(InterfaceVertex, flashColor));
-    Attrib(5, 3, GL_FLOAT, GL_FALSE, s, offsetof(InterfaceVertex, cooldown));
+  template <class V>
+  void StreamTriangles(GLuint vao, GLuint vbo, const std::vector<V>& vertices, uint32_t first, uint32_t count) {
+    gl_.glBindVertexArray(vao);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V) * count), vertices.data() + first,
+                     GL_STREAM_DRAW);
+    gl_.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    gl_.glBindVertexArray(0);
+  }
+
+  // Screen and world interface vertices differ only in the size of their position.
+  template <class V>
+  void SetupInterfaceVao(GLuint vao, GLuint vbo, GLint positionSize) {
+    gl_.glBindVertexArray(vao);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const GLsizei s = sizeof(V);
+    Attrib(0, positionSize, GL_FLOAT, GL_FALSE, s, offsetof(V, position));
+    Attrib(1, 2, GL_FLOAT, GL_FALSE, s, offsetof(V, uv));
+    Attrib(2, 2, GL_FLOAT, GL_FALSE, s, offsetof(V, local));
+    Attrib(3, 4, GL_FLOAT, GL_FALSE, s, offsetof(V, color));
+    Attrib(4, 4, GL_FLOAT, GL_FALSE, s, offsetof(V, flashColor));
+    Attrib(5, 3, GL_FLOAT, GL_FALSE, s, offsetof(V, cooldown));
     gl_.glBindVertexArray(0);
   }
 
@@ -612,8 +648,8 @@ class GlRenderBackend : public RenderBackend {
   bool es_ = false;
   bool reportedError_ = false;
   uint64_t frame_ = 0;
-  GLuint meshProgram_ = 0, worldProgram_ = 0, uiProgram_ = 0;
-  GLuint worldVao_ = 0, worldVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, instanceVbo_ = 0;
+  GLuint meshProgram_ = 0, worldProgram_ = 0, uiProgram_ = 0, worldUiProgram_ = 0;
+  GLuint worldVao_ = 0, worldVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, worldUiVao_ = 0, worldUiVbo_ = 0, instanceVbo_ = 0;
   GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
   RenderView view_;
   Mat4 viewProj_;

@@ -68,6 +68,18 @@ struct InterfaceVertex {
   float colorOn = 1;
   float flashAmount = 0;
 };
+// An interface vertex placed in the world (world-space canvases): drawn inside the current
+// view, depth-tested against the scene but not writing depth, with the same icon properties.
+struct WorldInterfaceVertex {
+  Vec3 position;
+  Vec2 uv;
+  Vec2 local;
+  Color color;
+  Color flashColor;
+  float cooldown = -1;
+  float colorOn = 1;
+  float flashAmount = 0;
+};
 struct InterfaceBatch {
   const Texture* texture = nullptr;  // null: white
   uint32_t firstVertex = 0, vertexCount = 0;
@@ -88,6 +100,8 @@ class RenderBackend {
   virtual void BeginView(const RenderView& view) = 0;
   virtual void DrawMeshes(const MeshBatch& batch) = 0;
   virtual void DrawWorld(const std::vector<WorldVertex>& vertices, const WorldBatch& batch) = 0;
+  // World-space interface of the current view (its clip fields are unused).
+  virtual void DrawWorldInterface(const std::vector<WorldInterfaceVertex>& vertices, const InterfaceBatch& batch) = 0;
   // Called once per frame after every view, over the whole target.
   virtual void DrawInterface(const std::vector<InterfaceVertex>& vertices, const InterfaceBatch& batch) = 0;
   virtual void EndFrame() = 0;
@@ -108,6 +122,7 @@ class HeadlessRenderBackend : public RenderBackend {
   void BeginView(const RenderView&) override {}
   void DrawMeshes(const MeshBatch&) override {}
   void DrawWorld(const std::vector<WorldVertex>&, const WorldBatch&) override {}
+  void DrawWorldInterface(const std::vector<WorldInterfaceVertex>&, const InterfaceBatch&) override {}
   void DrawInterface(const std::vector<InterfaceVertex>&, const InterfaceBatch&) override {}
   void EndFrame() override {}
   bool ReadPixels(std::vector<uint8_t>&, int&, int&) override { return false; }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/frustum.h"
 #include "platform/render/glyph_atlas.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/png_writer.h"
@@ -17,35 +17,6 @@
 
 namespace engine {
 namespace {
-
-struct Plane {
-  Vec3 n;
-  float d;
-};
-
-// Frustum planes of a view-projection matrix (normals point inward).
-void FrustumPlanes(const Mat4& m, Plane out[6]) {
-  auto row = [&](int r) { return std::array<float, 4>{m.At(r, 0), m.At(r, 1), m.At(r, 2), m.At(r, 3)}; };
-  auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-  auto make = [](std::array<float, 4> a, std::array<float, 4> b, float s) {
-    Plane p{{a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]}, a[3] + s * b[3]};
-    float len = p.n.Length();
-    if (len > 0) p.n = p.n / len, p.d /= len;
-    return p;
-  };
-  out[0] = make(r3, r0, 1);
-  out[1] = make(r3, r0, -1);
-  out[2] = make(r3, r1, 1);
-  out[3] = make(r3, r1, -1);
-  out[4] = make(r3, r2, 1);
-  out[5] = make(r3, r2, -1);
-}
-
-bool SphereVisible(const Plane planes[6], Vec3 c, float r) {
-  for (int i = 0; i < 6; ++i)
-    if (Vec3::Dot(planes[i].n, c) + planes[i].d < -r) return false;
-  return true;
-}
 
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -192,10 +163,11 @@ void Renderer::Render(World& world) {
     view.height = sh;
     backend_->BeginView(view);
   }
+  PrepareWorldInterface(world);
   for (Camera* camera : order) DrawView(*camera, sw, sh);
   DrawInterface(world, sw, sh);
   backend_->EndFrame();
-  stats_.drawCalls = stats_.meshBatches + stats_.worldBatches + stats_.interfaceBatches;
+  stats_.drawCalls = stats_.meshBatches + stats_.worldBatches + stats_.worldInterfaceBatches + stats_.interfaceBatches;
 }
 
 void Renderer::DrawView(Camera& camera, int sw, int sh) {
@@ -211,8 +183,7 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
   backend_->BeginView(view);
   ++stats_.views;
 
-  Plane planes[6];
-  FrustumPlanes(view.projection * view.view, planes);
+  const Frustum frustum(view.projection * view.view);
   const uint32_t mask = camera.CullingMask();
 
   for (auto& b : buckets_) b.instances.clear(), b.used = false;
@@ -235,7 +206,7 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
     Vec3 centre = m.MultiplyPoint3x4((lo + hi) * 0.5f);
     Vec3 s = o.LossyScale();
     float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-    if (!SphereVisible(planes, centre, (hi - lo).Length() * 0.5f * scale)) {
+    if (!frustum.SphereVisible(centre, (hi - lo).Length() * 0.5f * scale)) {
       ++stats_.culledInstances;
       continue;
     }
@@ -279,11 +250,32 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
     ++stats_.worldBatches;
     stats_.worldVertices += static_cast<int>(e.vertices.size());
   }
+
+  // World-space canvases last: blended over the scene, hidden behind what stands in front.
+  if (worldUi_.PreparedPanels() == 0) return;
+  worldUi_.BuildView(frame, frustum, mask);
+  for (const InterfaceBatch& b : worldUi_.Batches()) {
+    backend_->DrawWorldInterface(worldUi_.Vertices(), b);
+    ++stats_.worldInterfaceBatches;
+  }
+  stats_.worldPanels += worldUi_.DrawnPanels();
+  stats_.culledWorldPanels += worldUi_.CulledPanels();
+  stats_.worldInterfaceVertices += static_cast<int>(worldUi_.Vertices().size());
+}
+
+UiDrawSource* Renderer::InterfaceSource(World& world) {
+  return interfaceSource_ ? interfaceSource_ : world.FindSystem<UiDrawSource>();
+}
+
+void Renderer::PrepareWorldInterface(World& world) {
+  worldUiList_.Clear();
+  // With no camera nothing would show them: the canvases are not even laid out.
+  if (UiDrawSource* source = InterfaceSource(world); source && !cameras_.empty()) source->BuildWorldDrawList(worldUiList_);
+  worldUi_.Prepare(worldUiList_, atlas_.get());
 }
 
 void Renderer::DrawInterface(World& world, int sw, int sh) {
-  UiDrawSource* source = interfaceSource_ ? interfaceSource_ : world.FindSystem<UiDrawSource>();
-  if (source) {
+  if (UiDrawSource* source = InterfaceSource(world)) {
     uiList_.Clear();
     source->BuildDrawList(uiList_, sw, sh);
   }

@@ -17,6 +17,8 @@
 #include "platform/render/render_backend.h"
 #include "platform/render/render_component.h"
 #include "platform/render/ui_draw_list.h"
+#include "platform/render/world_ui_builder.h"
+#include "platform/render/world_ui_draw_list.h"
 #include "platform/scene/world.h"
 
 namespace engine {
@@ -26,15 +28,19 @@ class GlyphAtlas;
 class MeshRenderer;
 
 struct RenderStats {
-  int drawCalls = 0;         // mesh + world + interface batches
+  int drawCalls = 0;         // mesh + world + world-interface + interface batches
   int meshBatches = 0;
   int worldBatches = 0;
+  int worldInterfaceBatches = 0;
   int interfaceBatches = 0;
   int views = 0;
   int meshInstances = 0;     // drawn after culling, summed over views
   int culledInstances = 0;
   int worldVertices = 0;
   int interfaceVertices = 0;
+  int worldPanels = 0;        // world-space canvases drawn, summed over views
+  int culledWorldPanels = 0;
+  int worldInterfaceVertices = 0;
 };
 
 class Renderer : public System {
@@ -71,6 +77,8 @@ class Renderer : public System {
   // The interface to draw; unset: the world's system implementing UiDrawSource.
   void SetInterfaceSource(UiDrawSource* source) { interfaceSource_ = source; }
   UiDrawList& InterfaceList() { return uiList_; }
+  // The world-space canvases of the last frame (built before the cameras draw).
+  WorldUiDrawList& WorldInterfaceList() { return worldUiList_; }
 
   void SetLight(Vec3 direction, Color color, Color ambient);
 
@@ -88,6 +96,8 @@ class Renderer : public System {
  private:
   void DrawView(Camera& camera, int screenWidth, int screenHeight);
   void DrawInterface(World& world, int screenWidth, int screenHeight);
+  void PrepareWorldInterface(World& world);
+  UiDrawSource* InterfaceSource(World& world);
   void TakeUp(SceneObject& object);
 
   struct InstanceBucket {
@@ -104,6 +114,8 @@ class Renderer : public System {
   std::vector<std::shared_ptr<Material>> defaults_;
   UiDrawSource* interfaceSource_ = nullptr;
   UiDrawList uiList_;
+  WorldUiDrawList worldUiList_;
+  WorldUiBuilder worldUi_;
   RenderStats stats_;
   RenderView lightTemplate_;
 

@@ -141,12 +141,16 @@ class UiDrawList {
   std::vector<CanvasRange> canvases_;
 };
 
+class WorldUiDrawList;
+
 // Implemented by the interface toolkit's system. `screenWidth` / `screenHeight` are the
-// pixel size of the frame being drawn.
+// pixel size of the frame being drawn. The world-space list is asked for first, before the
+// cameras draw; the screen list after them.
 class UiDrawSource {
  public:
   virtual ~UiDrawSource() = default;
   virtual void BuildDrawList(UiDrawList& list, int screenWidth, int screenHeight) = 0;
+  virtual void BuildWorldDrawList(WorldUiDrawList& /*list*/) {}
 };
 
 }  // namespace engine

@@ -121,7 +121,8 @@ void LayoutText(const UiText& text, const TextMetrics& metrics, std::vector<Laid
 }
 
 std::vector<InterfaceVertex>& UiTessellator::BatchFor(const Texture* texture, const UiClip& clip) {
-  if (batches_.empty() || batches_.back().texture != texture || !SameClip(batches_.back(), clip)) {
+  if (breakBatch_ || batches_.empty() || batches_.back().texture != texture || !SameClip(batches_.back(), clip)) {
+    breakBatch_ = false;
     InterfaceBatch b;
     b.texture = texture;
     b.firstVertex = static_cast<uint32_t>(vertices_.size());
@@ -169,13 +170,22 @@ void UiTessellator::Build(const UiDrawList& list) {
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return list.Canvases()[a].sortOrder < list.Canvases()[b].sortOrder; });
-  for (size_t ci : order) {
-    const auto& canvas = list.Canvases()[ci];
-    for (uint32_t k = 0; k < canvas.itemCount; ++k) {
-      const auto& item = list.Items()[canvas.firstItem + k];
-      if (item.kind == UiDrawList::ItemKind::Image) AddImage(list.Images()[item.index]);
-      else AddText(list.Texts()[item.index]);
-    }
+  for (size_t ci : order) AddItems(list, ci);
+}
+
+void UiTessellator::BuildCanvas(const UiDrawList& list, size_t canvasIndex) {
+  if (canvasIndex >= list.Canvases().size()) return;
+  breakBatch_ = true;
+  AddItems(list, canvasIndex);
+  breakBatch_ = false;
+}
+
+void UiTessellator::AddItems(const UiDrawList& list, size_t canvasIndex) {
+  const auto& canvas = list.Canvases()[canvasIndex];
+  for (uint32_t k = 0; k < canvas.itemCount; ++k) {
+    const auto& item = list.Items()[canvas.firstItem + k];
+    if (item.kind == UiDrawList::ItemKind::Image) AddImage(list.Images()[item.index]);
+    else AddText(list.Texts()[item.index]);
   }
 }
 

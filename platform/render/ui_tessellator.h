@@ -31,6 +31,9 @@ class UiTessellator {
   UiTessellator(const GlyphAtlas* atlas, std::vector<InterfaceVertex>& vertices, std::vector<InterfaceBatch>& batches)
       : atlas_(atlas), vertices_(vertices), batches_(batches) {}
   void Build(const UiDrawList& list);
+  // The items of one canvas range of `list`, starting a batch of their own (so the range's
+  // batches can be told from those before it).
+  void BuildCanvas(const UiDrawList& list, size_t canvasIndex);
   void AddImage(const UiImage& image);
   void AddText(const UiText& text);
 
@@ -39,6 +42,7 @@ class UiTessellator {
     Color flash;
     float cooldown, colorOn, flashAmount;
   };
+  void AddItems(const UiDrawList& list, size_t canvasIndex);
   std::vector<InterfaceVertex>& BatchFor(const Texture* texture, const UiClip& clip);
   void Emit(const UiQuad& q, Vec2 local, Vec2 uv, Color c, const IconState& icon);
   // A triangle in image space (u, v in 0..1) with its texture coordinates.
@@ -49,6 +53,7 @@ class UiTessellator {
   std::vector<InterfaceVertex>& vertices_;
   std::vector<InterfaceBatch>& batches_;
   std::vector<LaidOutGlyph> glyphs_;
+  bool breakBatch_ = false;
 };
 
 }  // namespace engine

@@ -30,6 +30,18 @@ void Canvas::SetScaleFactor(float factor) {
   scaleFactor_ = factor;
 }
 
+void Canvas::SetRenderMode(CanvasRenderMode mode) {
+  if (mode == renderMode_) return;
+  renderMode_ = mode;
+  if (mode != CanvasRenderMode::WorldSpace || !rect_ || !rect_->IsCanvasRoot()) return;
+  // Fitting to the screen placed the object in pixels, which mean nothing in the world.
+  rect_->ReleaseCanvasRoot();
+  SceneObject& o = Object();
+  o.SetLocalPosition({});
+  o.SetLocalRotation(Quat::Identity());
+  o.SetLocalScale(Vec3::One());
+}
+
 bool Canvas::IsRootCanvas() const {
   for (const SceneObject* o = Object().Parent(); o; o = o->Parent())
     if (o->GetBehaviour<Canvas>()) return false;
@@ -116,7 +128,8 @@ void Canvas::OnCreate() {
 }
 
 void Canvas::OnEnable() {
-  if (TryRegister() && IsRootCanvas()) RefreshFrame(system_->ScreenSize());
+  if (TryRegister() && renderMode_ != CanvasRenderMode::WorldSpace && IsRootCanvas())
+    RefreshFrame(system_->ScreenSize());
 }
 
 void Canvas::OnDisable() {

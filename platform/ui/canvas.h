@@ -7,6 +7,14 @@
 // (camera mode); its scale comes from a CanvasScaler on the same object. A canvas below
 // another one is a switch for its subtree and draws in its parent's order.
 //
+// A world-space root canvas is a panel in the scene instead (health bars over units): its
+// rectangle is its RectTransform's size in its own units around its object's position,
+// the object's scale turns units into world units, and every camera whose culling mask has
+// the object's layer draws it, turned to face that camera (or along the object's own axes,
+// SetFacesCamera(false)), hidden behind what stands in front of it. Its elements take no
+// pointer input. Set the mode before placing the object: switching a canvas that was
+// already fitted to the screen puts its object back at its parent's origin, unscaled.
+//
 // Canvases also drive the interface input: their per-frame hook runs first of all
 // (kExecutionOrder below) and has the EventSystem process this frame's pointers, so game
 // behaviours see pointer-over-interface answers for the current frame.
@@ -23,7 +31,7 @@ class EventSystem;
 class CanvasScaler;
 class Camera;
 
-enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
+enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
 class Canvas : public Behaviour {
  public:
@@ -32,7 +40,10 @@ class Canvas : public Behaviour {
   int SortOrder() const { return sortOrder_; }
   void SetSortOrder(int order) { sortOrder_ = order; }
   CanvasRenderMode RenderMode() const { return renderMode_; }
-  void SetRenderMode(CanvasRenderMode mode) { renderMode_ = mode; }
+  void SetRenderMode(CanvasRenderMode mode);
+  // World space: turned to face each camera (the default), or along its object's axes.
+  bool FacesCamera() const { return facesCamera_; }
+  void SetFacesCamera(bool on) { facesCamera_ = on; }
   // Camera mode: the canvas covers the viewport of its camera (followed as it changes, as
   // when the view is fitted to 16:9); overlay canvases are drawn above every camera-mode
   // canvas. Without a live camera the fixed normalised viewport below is used.
@@ -46,6 +57,8 @@ class Canvas : public Behaviour {
 
   // No other canvas above it in the hierarchy.
   bool IsRootCanvas() const;
+  // A root canvas in world space (a nested one is a switch like any other).
+  bool IsWorldSpaceRoot() const { return renderMode_ == CanvasRenderMode::WorldSpace && IsRootCanvas(); }
   // The screen pixels a root canvas covers, and its scale, for a screen of `screen` pixels.
   UiRect PixelRect(Vec2 screen) const;
   float EffectiveScale(Vec2 screen) const;
@@ -68,6 +81,7 @@ class Canvas : public Behaviour {
 
   int sortOrder_ = 0;
   CanvasRenderMode renderMode_ = CanvasRenderMode::ScreenSpaceOverlay;
+  bool facesCamera_ = true;
   UiRect viewport_{0, 0, 1, 1};
   Camera* camera_ = nullptr;
   ObjectHandle cameraObject_;

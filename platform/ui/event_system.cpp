@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/render/world_ui_draw_list.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/input_field.h"
@@ -97,18 +98,19 @@ void EventSystem::UpdateLayout(Vec2 screen) {
   spans_.clear();
   std::vector<Canvas*> roots;
   for (Canvas* c : canvases_)
-    if (c->IsActiveAndEnabled() && c->IsRootCanvas()) roots.push_back(c);
+    if (c->RenderMode() != CanvasRenderMode::WorldSpace && c->IsActiveAndEnabled() && c->IsRootCanvas())
+      roots.push_back(c);
   std::stable_sort(roots.begin(), roots.end(), CanvasBefore);
   for (Canvas* c : roots) {
     c->RefreshFrame(screen);
     size_t first = entries_.size();
-    Visit(c->Object(), {}, true);
+    Visit(c->Object(), {}, true, entries_);
     spans_.push_back({c, first, entries_.size() - first});
   }
   entriesValid_ = true;
 }
 
-void EventSystem::Visit(SceneObject& object, const RectTransform::Frame& parent, bool isRoot) {
+void EventSystem::Visit(SceneObject& object, const RectTransform::Frame& parent, bool isRoot, std::vector<Entry>& out) {
   RectTransform* rt = object.GetBehaviour<RectTransform>();
   if (!isRoot) {
     if (!object.ActiveSelf()) return;
@@ -125,15 +127,15 @@ void EventSystem::Visit(SceneObject& object, const RectTransform::Frame& parent,
       e.graphic = g;
       e.frame = frame;
       e.invertible = frame.toScreen.Inverse(e.inverse);
-      entries_.push_back(e);
+      out.push_back(e);
     }
   }
-  for (SceneObject* child : object.Children()) Visit(*child, frame, false);
+  for (SceneObject* child : object.Children()) Visit(*child, frame, false, out);
   if (InputField* field = rt ? rt->GetInputField() : nullptr; field && field->Enabled()) {
     Entry e;
     e.field = field;
     e.frame = frame;
-    entries_.push_back(e);
+    out.push_back(e);
   }
 }
 
@@ -407,14 +409,39 @@ void EventSystem::BuildDrawList(UiDrawList& list, int screenWidth, int screenHei
   int rank = 0;
   for (const CanvasSpan& span : spans_) {
     list.BeginCanvas(rank++);
-    for (size_t i = span.first; i < span.first + span.count; ++i) {
-      const Entry& e = entries_[i];
-      UiDrawContext context{e.frame};
-      if (e.graphic)
-        e.graphic->Populate(list, context);
-      else if (e.field)
-        e.field->PopulateCaret(list, context);
-    }
+    Populate(list, entries_.data() + span.first, span.count);
+  }
+}
+
+void EventSystem::BuildWorldDrawList(WorldUiDrawList& list) {
+  for (Canvas* c : canvases_) {
+    if (c->RenderMode() != CanvasRenderMode::WorldSpace || !c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
+    SceneObject& o = c->Object();
+    worldEntries_.clear();
+    Visit(o, {}, true, worldEntries_);
+    WorldUiPanel panel;
+    panel.position = o.Position();
+    const Vec3 s = o.LossyScale();
+    panel.scale = {s.x, s.y};
+    const Mat4& m = o.LocalToWorld();
+    panel.axisX = m.MultiplyVector(Vec3::Right());
+    panel.axisY = m.MultiplyVector(Vec3::Up());
+    panel.faceCamera = c->FacesCamera();
+    panel.layer = o.Layer();
+    panel.sortOrder = c->SortOrder();
+    list.BeginPanel(panel);
+    Populate(list.MutableItems(), worldEntries_.data(), worldEntries_.size());
+  }
+}
+
+void EventSystem::Populate(UiDrawList& list, const Entry* entries, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const Entry& e = entries[i];
+    UiDrawContext context{e.frame};
+    if (e.graphic)
+      e.graphic->Populate(list, context);
+    else if (e.field)
+      e.field->PopulateCaret(list, context);
   }
 }
 

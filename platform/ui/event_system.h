@@ -81,6 +81,9 @@ class EventSystem : public System, public UiDrawSource {
   void ObjectFreed(SceneObject& object) override;
   // UiDrawSource
   void BuildDrawList(UiDrawList& list, int screenWidth, int screenHeight) override;
+  // One panel per active world-space canvas, in the order they were enabled; laid out here,
+  // so their elements are placed only when something draws them.
+  void BuildWorldDrawList(WorldUiDrawList& list) override;
 
   // Runs `call` at the start of the next frame's pointer processing if `owner` still
   // exists then. Elements use it for what they announce while being switched off: the
@@ -118,7 +121,8 @@ class EventSystem : public System, public UiDrawSource {
     ObjectHandle hover, pressRaw, press, drag;
   };
 
-  void Visit(SceneObject& object, const RectTransform::Frame& parent, bool isRoot);
+  void Visit(SceneObject& object, const RectTransform::Frame& parent, bool isRoot, std::vector<Entry>& out);
+  static void Populate(UiDrawList& list, const Entry* entries, size_t count);
   PointerState* Find(int id);
   PointerState& FindOrAdd(int id);
   void Press(PointerState& p, Vec2 position);
@@ -130,7 +134,8 @@ class EventSystem : public System, public UiDrawSource {
 
   World& world_;
   std::vector<Canvas*> canvases_;
-  std::vector<Entry> entries_;
+  std::vector<Entry> entries_;       // screen-space canvases only: what pointers can hit
+  std::vector<Entry> worldEntries_;  // scratch of one world-space canvas
   std::vector<CanvasSpan> spans_;
   bool entriesValid_ = false;
   std::vector<PointerState> pointers_;

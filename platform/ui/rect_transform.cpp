@@ -80,7 +80,11 @@ UiRect RectTransform::RectIn(const UiRect& parentRect) const {
   return {-size.x * pivot_.x, -size.y * pivot_.y, size.x, size.y};
 }
 
-UiRect RectTransform::ParentRect() const { return FrameOf(Object().Parent()).rect; }
+// A world-space canvas is measured from its own object: its anchored position is its local
+// position and its size is its size delta, whatever lies above it.
+bool RectTransform::IsWorldRoot() const { return canvas_ && canvas_->IsWorldSpaceRoot(); }
+
+UiRect RectTransform::ParentRect() const { return IsWorldRoot() ? UiRect{} : FrameOf(Object().Parent()).rect; }
 
 void RectTransform::SyncFromObject() const {
   Vec2 local = XY(Object().LocalPosition());
@@ -249,6 +253,7 @@ RectTransform::Frame RectTransform::FrameOf(const SceneObject* object) {
   }
   const RectTransform* rt = object->GetBehaviour<RectTransform>();
   if (rt && rt->drivenFrame_) return rt->canvasFrame_;
+  if (rt && rt->IsWorldRoot()) return {rt->RectIn({}), {}};
   Frame parent = FrameOf(object->Parent());
   if (!rt) return PlainFrame(*object, parent);
   Vec2 local = XY(object->LocalPosition());

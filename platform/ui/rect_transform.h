@@ -137,6 +137,7 @@ class RectTransform : public Behaviour {
   UiRect RectIn(const UiRect& parentRect) const;
   Vec2 ReferencePoint(const UiRect& parentRect) const;  // where anchoredPosition is measured from
   UiRect ParentRect() const;
+  bool IsWorldRoot() const;
   void SyncFromObject() const;  // picks up a move made through the scene object
   void WriteLocalPosition(const UiRect& parentRect);
 

@@ -3,12 +3,16 @@
 // suites under Xvfb); skipped without one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/input.h"
 #include "platform/ui/ui.h"
 #include "platform/window/desktop_window.h"
+#include "tests/platform/ui/health_bar.h"
 
 namespace engine {
 namespace {
@@ -52,6 +56,23 @@ class InterfaceScreenshot : public ::testing::Test {
     rt->SetSizeDelta(size);
     rt->SetAnchoredPosition(pos);
     return rt;
+  }
+
+  Camera* MakeCamera(Vec3 position, Vec3 euler, ViewportRect rect = {}) {
+    Camera* c = testing::MakeCamera(world, position, euler, rect);
+    c->SetBackgroundColor({0.2f, 0.2f, 0.3f, 1});
+    return c;
+  }
+  // The pixel `camera` projects `world` to.
+  Pixel Seen(const Camera& camera, Vec3 world) const {
+    Vec3 p = camera.WorldToScreenPoint(world, kW, kH);
+    return At(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+  void Draw(const char* png) {
+    world.RunFrames(2, 1 / 60.0f);
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer->Backend().ReadPixels(pixels, w, h));
+    EXPECT_TRUE(renderer->SaveScreenshot((std::filesystem::current_path() / png).string()));
   }
 
   World world;
@@ -116,6 +137,54 @@ TEST_F(InterfaceScreenshot, HudElementsLandWhereTheLayoutPutsThem) {
     for (int x = 245; x < 395; ++x)
       if (At(x, y).r > 180 && At(x, y).g > 180 && At(x, y).b > 180) ++bright;
   EXPECT_GT(bright, 50);
+}
+
+bool IsColour(Pixel p, int r, int g, int b) {
+  return std::abs(p.r - r) <= 8 && std::abs(p.g - g) <= 8 && std::abs(p.b - b) <= 8;
+}
+
+// Two 2 x 0.3 unit bars in front of a camera 10 units away (31.2 pixels per unit): a full
+// green one at (-2, 1, 0) with a blue box in front of its right end, and a half-filled red
+// one at (2, -1, 0).
+TEST_F(InterfaceScreenshot, WorldSpaceBarsLandWhereTheCameraProjectsThemBehindWhatStandsInFront) {
+  Camera* camera = MakeCamera({0, 0, -10}, {});
+  testing::HealthBar a = testing::MakeHealthBar(world, nullptr, {-2, 1, 0}, {200, 30});
+  a.fill->SetColor(Color::Green());
+  testing::HealthBar b = testing::MakeHealthBar(world, nullptr, {2, -1, 0}, {200, 30});
+  b.fill->SetColor(Color::Red());
+  b.fill->SetFillAmount(0.5f);
+  auto blue = std::make_shared<Material>(ShaderKind::Unlit);
+  blue->SetMainColor(Color::Blue());
+  SceneObject* box = world.CreateObject("Occluder");
+  box->SetPosition(Vec3::Lerp({0, 0, -10}, {-1.3f, 1, 0}, 0.7f));  // on the line of sight to the bar's right end
+  box->SetLocalScale(Vec3::One() * 0.4f);
+  box->AddBehaviour<MeshRenderer>(Mesh::Box(), blue);
+  Draw("screenshot_world_space_bars.png");
+
+  EXPECT_TRUE(IsColour(Seen(*camera, {-2.6f, 1, 0}), 0, 255, 0));
+  EXPECT_TRUE(IsColour(Seen(*camera, {-1.3f, 1, 0}), 0, 0, 255));   // hidden by the box
+  EXPECT_TRUE(IsColour(Seen(*camera, {1.5f, -1, 0}), 255, 0, 0));   // the filled half
+  EXPECT_TRUE(IsColour(Seen(*camera, {2.5f, -1, 0}), 26, 26, 26));  // the back
+  EXPECT_TRUE(IsColour(Seen(*camera, {2, -1.25f, 0}), 51, 51, 77)); // just below: the background
+  EXPECT_TRUE(IsColour(Seen(*camera, {0, 0, 0}), 51, 51, 77));
+  EXPECT_EQ(renderer->Stats().worldInterfaceBatches, 1);
+}
+
+TEST_F(InterfaceScreenshot, SplitScreenShowsTheBarInBothViewsTurnedToEach) {
+  Camera* left = MakeCamera({0, 0, -10}, {}, {0, 0, 0.5f, 1});
+  Camera* right = MakeCamera({0, 0, 10}, {0, 180, 0}, {0.5f, 0, 0.5f, 1});
+  testing::HealthBar bar = testing::MakeHealthBar(world, nullptr, {0, 0, 0}, {200, 30});
+  bar.fill->SetColor(Color::Red());
+  bar.fill->SetFillAmount(0.5f);
+  Draw("screenshot_world_space_split.png");
+
+  // Each camera sees the filled half on its own left.
+  EXPECT_TRUE(IsColour(Seen(*left, {-0.5f, 0, 0}), 255, 0, 0));
+  EXPECT_TRUE(IsColour(Seen(*left, {0.5f, 0, 0}), 26, 26, 26));
+  EXPECT_TRUE(IsColour(Seen(*right, {0.5f, 0, 0}), 255, 0, 0));  // world +x is the right camera's left
+  EXPECT_TRUE(IsColour(Seen(*right, {-0.5f, 0, 0}), 26, 26, 26));
+  EXPECT_LT(static_cast<int>(left->WorldToScreenPoint({0.9f, 0, 0}, kW, kH).x), kW / 2);
+  EXPECT_GE(static_cast<int>(right->WorldToScreenPoint({0.9f, 0, 0}, kW, kH).x), kW / 2);
 }
 
 }  // namespace
