@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/sim/sim_world.h"
 #include "match/content_loader.h"
 #include "platform/core/random.h"
 #include "platform/scene/world.h"
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
   // Invalid content is refused here, with every problem on the log, not later mid-match.
   if (!ContentLoader::Shared()) return 1;
   engine::Random::InitState(options.seed);
-  engine::World world;
+  const std::unique_ptr<engine::Runtime> runtime = MakeSimWorld("");
+  if (!runtime) return 1;
+  engine::World& world = runtime->GetWorld();
   engine::FrameProfile sum;
   for (long f = 0; f < options.frames; ++f) {
     world.Step(options.frameTime);

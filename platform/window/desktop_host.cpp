@@ -5,12 +5,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/application.h"
 #include "platform/scene/input.h"
-#include "platform/ui/event_system.h"
+#include "platform/scene/world.h"
 #include "platform/window/desktop_window.h"
 
 namespace engine {
@@ -73,9 +72,32 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& out) {
   return true;
 }
 
-int DesktopHost::Run(const HostOptions& options, const SceneBuilder& buildScene) {
-  World world;
-  world.MakeCurrent();
+namespace {
+
+// The runtime the host's window (or its absence) calls for. Screenshots and headless runs
+// stay silent without asking for a sound device.
+RuntimeOptions HostRuntimeOptions(const HostOptions& options, const DesktopWindow* window,
+                                  const ContactMatrix& contacts) {
+  const bool screenshot = !options.screenshotPath.empty();
+  RuntimeOptions r;
+  r.contacts = contacts;
+  r.width = options.width;
+  r.height = options.height;
+  if (window) {
+    r.render = screenshot ? RenderChoice::GlOffscreen : RenderChoice::GlWindow;
+    // A screenshot is taken at the requested size, whatever the window manager made of it.
+    if (!screenshot) {
+      r.width = window->DrawableWidth();
+      r.height = window->DrawableHeight();
+    }
+  }
+  r.audio = screenshot || options.headless ? AudioChoice::Silent : AudioChoice::OpenAl;
+  return r;
+}
+
+}  // namespace
+
+int DesktopHost::Run(const HostOptions& options, const ContactMatrix& contacts, const Start& start) {
   const bool screenshot = !options.screenshotPath.empty();
 
   std::unique_ptr<DesktopWindow> window;
@@ -86,24 +108,13 @@ int DesktopHost::Run(const HostOptions& options, const SceneBuilder& buildScene)
     ws.hidden = screenshot;  // screenshots are drawn offscreen; nothing needs to be shown
     window = DesktopWindow::Open(ws);
   }
-  std::unique_ptr<RenderBackend> backend;
-  if (window) {
-    // A screenshot is taken at the requested size, whatever the window manager made of it.
-    const int w = screenshot ? options.width : window->DrawableWidth();
-    const int h = screenshot ? options.height : window->DrawableHeight();
-    backend = CreateGlRenderBackend(w, h, !screenshot);
-    if (!backend) Log::Info("Renderer: running headless");
-  }
-  if (screenshot || !window) Input::SetScreenSize(options.width, options.height);
-  Renderer renderer(std::move(backend));
-  if (!window) renderer.Backend().SetTargetSize(options.width, options.height);
-  renderer.Attach(world);
-  // Screenshots and headless runs stay silent without asking for a device.
-  AudioSystem audio(screenshot || options.headless ? nullptr : AudioSystem::OpenDefaultBackend());
-  audio.Attach(world);
-  EventSystem interface(world);  // routes pointers to canvases and hands the renderer their draw list
+  // Declared after the window: the world and its GL resources go while the context lives.
+  Runtime runtime(HostRuntimeOptions(options, window.get(), contacts));
+  World& world = runtime.GetWorld();
+  Renderer& renderer = runtime.GetRenderer();
+  if (screenshot) Input::SetScreenSize(options.width, options.height);
 
-  buildScene(world, renderer, audio);
+  if (!start(runtime)) return 1;
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();

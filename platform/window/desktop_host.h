@@ -1,17 +1,15 @@
-// The desktop host loop: opens the window (or runs headless when none can be had), plugs the
-// renderer and the sound system into a world, builds the starting scene and runs frames
-// until the window closes, Application::Quit() is called, or a screenshot frame is reached.
+// The desktop host loop: opens the window (or runs headless when none can be had), builds
+// the shared runtime (world, physics, renderer, sound, interface) for it, starts the first
+// scene and runs frames until the window closes, Application::Quit() is called, or a
+// screenshot frame is reached.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "platform/scene/world.h"
+#include "platform/runtime/runtime.h"
 
 namespace engine {
-
-class Renderer;
-class AudioSystem;
 
 struct HostOptions {
   std::string screenshotPath;  // non-empty: save frame `frames` to this PNG and end
@@ -29,9 +27,12 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& out);
 
 class DesktopHost {
  public:
-  using SceneBuilder = std::function<void(World&, Renderer&, AudioSystem&)>;
-  // Returns the process exit code: 0, or 1 when a requested screenshot could not be saved.
-  static int Run(const HostOptions& options, const SceneBuilder& buildScene);
+  // Puts the first scene in place once the runtime stands; false ends the run (exit code 1).
+  using Start = std::function<bool(Runtime&)>;
+  // Builds the runtime for the window (GL, OpenAL) or its absence (headless, silent) with
+  // the caller's contact matrix, then runs frames. Returns the process exit code: 0, or 1
+  // when the start failed or a requested screenshot could not be saved.
+  static int Run(const HostOptions& options, const ContactMatrix& contacts, const Start& start);
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/input.h"
 #include "platform/window/desktop_host.h"
@@ -52,19 +53,22 @@ TEST(DesktopHost, RunsHeadlessAndReportsAScreenshotItCannotTake) {
   o.headless = true;
   o.frames = 3;
   int built = 0;
-  int framesSeen = 0;
-  EXPECT_EQ(DesktopHost::Run(o, [&](World& w, Renderer& r, AudioSystem&) {
+  ContactMatrix contacts = ContactMatrix::Nothing();
+  contacts.Set(3, 5, true);
+  EXPECT_EQ(DesktopHost::Run(o, contacts, [&](Runtime& runtime) {
               ++built;
-              EXPECT_STREQ(r.Backend().Name(), "headless");
-              EXPECT_EQ(r.ScreenWidth(), 1280);
-              framesSeen = static_cast<int>(w.ObjectCount());
+              EXPECT_STREQ(runtime.GetRenderer().Backend().Name(), "headless");
+              EXPECT_EQ(runtime.GetRenderer().ScreenWidth(), 1280);
+              EXPECT_TRUE(runtime.Physics().GetLayerCollision(3, 5));
+              EXPECT_FALSE(runtime.Physics().GetLayerCollision(3, 3));
+              return true;
             }),
             0);
   EXPECT_EQ(built, 1);
+  EXPECT_EQ(DesktopHost::Run(o, contacts, [](Runtime&) { return false; }), 1);
   o.screenshotPath = "never.png";
-  EXPECT_EQ(DesktopHost::Run(o, [](World&, Renderer&, AudioSystem&) {}), 1);
+  EXPECT_EQ(DesktopHost::Run(o, contacts, [](Runtime&) { return true; }), 1);
   EXPECT_TRUE(log.Has(LogLevel::Error, "Screenshot: the headless renderer has no pixels to save"));
-  (void)framesSeen;
 }
 
 TEST(DesktopWindow, TouchesAndTheMouseArriveAsFingersInDrawablePixels) {
