@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <string>
 
 namespace engine {
@@ -12,7 +11,8 @@ constexpr size_t kKeys = static_cast<size_t>(Key::Count);
 
 struct State {
   std::vector<Touch> touches;
-  std::deque<InputEvent> queue;
+  // Vectors swapped every frame, so a steady stream of events reuses their storage.
+  std::vector<InputEvent> queue, waiting;
   std::vector<InputEvent> journal;
   bool journaling = false;
   Vec2 mouse;
@@ -155,14 +155,11 @@ void Input::BeginFrame(int64_t frame) {
   g.keyUp.fill(false);
   g.typed.clear();
 
-  std::deque<InputEvent> later;
   bool blocked = false;  // once one event waits, the rest keep their order behind it
-  while (!g.queue.empty()) {
-    InputEvent e = g.queue.front();
-    g.queue.pop_front();
+  for (const InputEvent& e : g.queue) {
     if (blocked || (e.frame >= 0 && e.frame > frame) || !Apply(e)) {
       blocked = blocked || !(e.frame >= 0 && e.frame > frame);
-      later.push_back(e);
+      g.waiting.push_back(e);
       continue;
     }
     if (g.journaling) {
@@ -171,7 +168,8 @@ void Input::BeginFrame(int64_t frame) {
       g.journal.push_back(stamped);
     }
   }
-  g.queue.swap(later);
+  g.queue.swap(g.waiting);
+  g.waiting.clear();
 }
 
 void Input::Reset() { g = State{}; }

@@ -55,10 +55,19 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
   activeInHierarchy_ = now;
   // Parents enable before children and disable after them.
   if (now) world_->BecameActive(this);
-  // Children may be re-parented by the hooks; walk a copy.
-  std::vector<SceneObject*> children = children_;
-  for (SceneObject* c : children)
-    if (c->parent_ == this) c->RefreshActiveInHierarchy(activeInHierarchy_);
+  // Hooks may re-parent or reorder the children while we walk them. Walking a copy would
+  // cost an allocation per switch of a pooled unit, so follow the child we just visited.
+  for (size_t i = 0; i < children_.size();) {
+    SceneObject* c = children_[i];
+    c->RefreshActiveInHierarchy(activeInHierarchy_);
+    if (i < children_.size() && children_[i] == c) {
+      ++i;
+    } else {
+      auto it = std::find(children_.begin(), children_.end(), c);
+      if (it != children_.end()) i = static_cast<size_t>(it - children_.begin()) + 1;
+      // else it left: the next child has moved into its place
+    }
+  }
   if (!now) world_->BecameInactive(this);
 }
 

@@ -294,7 +294,7 @@ void World::RunFrames(int frames, float unscaledSeconds) {
 void World::RunStartPhase() {
   // Behaviours made by a first-frame hook get theirs in the same phase, after the batch.
   while (!pendingStart_.empty()) {
-    std::vector<Behaviour*> batch;
+    std::vector<Behaviour*>& batch = startBatch_;  // kept, so starting allocates nothing once warm
     batch.swap(pendingStart_);
     std::stable_sort(batch.begin(), batch.end(), [](const Behaviour* a, const Behaviour* b) {
       return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
@@ -308,6 +308,7 @@ void World::RunStartPhase() {
       if (b->hooks_ & BehaviourTraits::kLateUpdate) Schedule(lateList_, b);
       if (b->hooks_ & BehaviourTraits::kStart) Guarded("OnStart", b, [&] { b->OnStart(); });
     }
+    batch.clear();
   }
 }
 

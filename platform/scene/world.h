@@ -165,7 +165,7 @@ class World {
   std::vector<uint32_t> freeSlots_;
   std::vector<SceneObject*> roots_;
   std::vector<SceneObject*> pendingDestroy_;
-  std::vector<Behaviour*> pendingStart_;
+  std::vector<Behaviour*> pendingStart_, startBatch_;
   std::vector<Scheduled> updateList_, lateList_;
   bool updateListDirty_ = false;
   size_t liveObjects_ = 0;

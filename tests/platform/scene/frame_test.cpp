@@ -130,6 +130,39 @@ TEST(Frame, DeactivationDisablesAndReactivationEnables) {
   EXPECT_EQ(j.Joined(), "c.disable c.enable c.update c.late");
 }
 
+namespace {
+// Moves its object when enabled: out of the parent, or to the front of its siblings.
+class Mover : public Recorder {
+ public:
+  Mover(Journal& j, std::string tag, bool leave) : Recorder(j, std::move(tag)), leave_(leave) {}
+  void OnEnable() override {
+    Recorder::OnEnable();
+    if (leave_)
+      Object().SetParent(nullptr);
+    else
+      Object().SetAsFirstSibling();
+  }
+
+ private:
+  bool leave_;
+};
+}  // namespace
+
+TEST(Frame, ActivationReachesEveryChildOnceWhileHooksMoveThem) {
+  Journal j;
+  World world;
+  SceneObject* parent = world.CreateObject("parent");
+  parent->SetActive(false);
+  world.CreateObject("a", parent)->AddBehaviour<Recorder>(j, "a");
+  world.CreateObject("b", parent)->AddBehaviour<Mover>(j, "b", true);
+  world.CreateObject("c", parent)->AddBehaviour<Mover>(j, "c", false);
+  world.CreateObject("d", parent)->AddBehaviour<Recorder>(j, "d");
+  parent->SetActive(true);
+  EXPECT_EQ(j.Joined(), "a.create a.enable b.create b.enable c.create c.enable d.create d.enable");
+  EXPECT_EQ(parent->ChildCount(), 3);
+  EXPECT_EQ(parent->GetChild(0)->Name(), "c");
+}
+
 TEST(Frame, DisabledBehaviourStartsOnlyOnceEnabled) {
   Journal j;
   World world;
