@@ -38,6 +38,8 @@ void SceneObject::NotifyWatches() {
   world_->QueueForWatches(this, pending);
 }
 
+bool SceneObject::IsDestroyed() const { return world_->MarkedForDestruction(*this); }
+
 // ---------------------------------------------------------------- active state
 
 void SceneObject::SetActive(bool active) {
@@ -229,6 +231,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     localScale_ = worldScale;
   }
   MarkTransformChanged();
+  // Moved out of a held tree: it no longer wakes with it, so it wakes on its own.
+  if (hookHeld_ && (!parent_ || !parent_->hookHeld_)) world_->heldTops_.push_back(handle_);
   RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
 }
 

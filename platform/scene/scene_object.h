@@ -39,8 +39,10 @@ class SceneObject {
   ObjectHandle Handle() const { return handle_; }
   World& GetWorld() const { return *world_; }
   Scene* GetScene() const { return scene_; }
-  // Marked for destruction (also true inside the OnDisable / OnDestroy of its teardown).
-  bool IsDestroyed() const { return destroyRequested_; }
+  // Marked for destruction, itself or through an ancestor (also true inside the OnDisable /
+  // OnDestroy of its teardown). A marked object's behaviours get no more OnStart, OnUpdate,
+  // OnLateUpdate, contacts or routine resumes; it is freed in the frame's destroy phase.
+  bool IsDestroyed() const;
 
   // --- active state
   bool ActiveSelf() const { return activeSelf_; }
@@ -145,6 +147,7 @@ class SceneObject {
   bool isBody_ = false;
   bool destroyRequested_ = false;
   bool keepAcrossLoads_ = false;
+  bool hookHeld_ = false;      // a hook of it waits for a HookHold to end or its scene to activate
   uint8_t watches_ = 0;        // TransformWatch bits that list this object's changes
   uint8_t queuedWatches_ = 0;  // the watches it is listed in right now
 
