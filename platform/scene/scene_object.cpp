@@ -171,6 +171,31 @@ void SceneObject::SetPositionAndRotation(Vec3 p, Quat q) {
   SetRotation(q);
 }
 
+bool SceneObject::UsableDirection(Vec3 direction, const char* axis) const {
+  if (direction.IsFinite() && direction.SqrLength() > 1e-12f) return true;
+  Log::Warning(std::string("Ignored a zero or non-finite ") + axis + " direction for '" + name_ + "'", this);
+  return false;
+}
+
+void SceneObject::SetForward(Vec3 forward) {
+  if (UsableDirection(forward, "forward")) SetRotation(Quat::LookRotation(forward, Vec3::Up()));
+}
+
+void SceneObject::TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot) {
+  Vec3 to = direction.Normalized();
+  // Below this the arc's axis (their cross product) is too short to trust.
+  Quat turn = Vec3::Dot(axis, to) < -0.99999f ? Quat::AngleAxis(180, halfTurnPivot) : Quat::FromToRotation(axis, to);
+  SetRotation(turn * Rotation());
+}
+
+void SceneObject::SetRight(Vec3 right) {
+  if (UsableDirection(right, "right")) TurnAxisOnto(Right(), right, Up());
+}
+
+void SceneObject::SetUp(Vec3 up) {
+  if (UsableDirection(up, "up")) TurnAxisOnto(Up(), up, Forward());
+}
+
 void SceneObject::LookAt(Vec3 target, Vec3 up) {
   Vec3 dir = target - Position();
   if (dir.SqrLength() == 0) return;
