@@ -23,7 +23,7 @@ struct State {
 };
 State g;
 
-Touch* FindTouch(int fingerId) {
+Touch* TouchOf(int fingerId) {
   for (auto& t : g.touches)
     if (t.fingerId == fingerId) return &t;
   return nullptr;
@@ -37,7 +37,7 @@ bool ValidButton(int id) { return id >= 0 && id < kMouseButtons; }
 bool Apply(const InputEvent& e) {
   switch (e.type) {
     case InputEvent::Type::TouchDown: {
-      if (Touch* t = FindTouch(e.id)) {
+      if (Touch* t = TouchOf(e.id)) {
         if (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return false;
         t->deltaPosition += e.position - t->position;
         t->position = e.position;
@@ -47,7 +47,7 @@ bool Apply(const InputEvent& e) {
       return true;
     }
     case InputEvent::Type::TouchMove: {
-      Touch* t = FindTouch(e.id);
+      Touch* t = TouchOf(e.id);
       if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return true;  // stray: dropped
       t->deltaPosition += e.position - t->position;
       t->position = e.position;
@@ -56,7 +56,7 @@ bool Apply(const InputEvent& e) {
     }
     case InputEvent::Type::TouchUp:
     case InputEvent::Type::TouchCancel: {
-      Touch* t = FindTouch(e.id);
+      Touch* t = TouchOf(e.id);
       if (!t) return true;
       if (t->phase == TouchPhase::Began) return false;
       t->deltaPosition += e.position - t->position;
@@ -108,6 +108,7 @@ const Touch& Input::GetTouch(int index) {
   static const Touch none{};
   return index >= 0 && index < TouchCount() ? g.touches[static_cast<size_t>(index)] : none;
 }
+const Touch* Input::FindTouch(int fingerId) { return TouchOf(fingerId); }
 const std::vector<Touch>& Input::Touches() { return g.touches; }
 Vec2 Input::MousePosition() { return g.mouse; }
 bool Input::GetMouseButton(int b) { return ValidButton(b) && g.mouseHeld[b]; }
