@@ -167,13 +167,15 @@ void PhysicsWorld::Deliver(ShapeId selfId, ShapeId otherId, bool begin) {
   if (!StillTouching(selfId, otherId)) return;
   Collider* self = ColliderOf(selfId);
   Collider* other = ColliderOf(otherId);
+  // An object marked for destruction takes part in no more contacts, on either side.
+  if (self->Object().IsDestroyed() || other->Object().IsDestroyed()) return;
   const char* hook = begin ? "OnContactBegin" : "OnContactStay";
   auto deliverTo = [&](SceneObject& target) {
     // Index loop: a callback may add behaviours to the object.
     for (size_t k = 0; k < target.Behaviours().size(); ++k) {
       if (!StillTouching(selfId, otherId)) return;
       Behaviour* b = target.Behaviours()[k].get();
-      if (!b->IsActiveAndEnabled()) continue;
+      if (!b->IsActiveAndEnabled() || target.IsDestroyed()) continue;
       try {
         if (begin)
           b->OnContactBegin(*other);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <string>
 
 namespace engine {
@@ -12,7 +11,8 @@ constexpr size_t kKeys = static_cast<size_t>(Key::Count);
 
 struct State {
   std::vector<Touch> touches;
-  std::deque<InputEvent> queue;
+  // Vectors swapped every frame, so a steady stream of events reuses their storage.
+  std::vector<InputEvent> queue, waiting;
   std::vector<InputEvent> journal;
   bool journaling = false;
   Vec2 mouse;
@@ -23,7 +23,7 @@ struct State {
 };
 State g;
 
-Touch* FindTouch(int fingerId) {
+Touch* TouchOf(int fingerId) {
   for (auto& t : g.touches)
     if (t.fingerId == fingerId) return &t;
   return nullptr;
@@ -37,7 +37,7 @@ bool ValidButton(int id) { return id >= 0 && id < kMouseButtons; }
 bool Apply(const InputEvent& e) {
   switch (e.type) {
     case InputEvent::Type::TouchDown: {
-      if (Touch* t = FindTouch(e.id)) {
+      if (Touch* t = TouchOf(e.id)) {
         if (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return false;
         t->deltaPosition += e.position - t->position;
         t->position = e.position;
@@ -47,7 +47,7 @@ bool Apply(const InputEvent& e) {
       return true;
     }
     case InputEvent::Type::TouchMove: {
-      Touch* t = FindTouch(e.id);
+      Touch* t = TouchOf(e.id);
       if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return true;  // stray: dropped
       t->deltaPosition += e.position - t->position;
       t->position = e.position;
@@ -56,7 +56,7 @@ bool Apply(const InputEvent& e) {
     }
     case InputEvent::Type::TouchUp:
     case InputEvent::Type::TouchCancel: {
-      Touch* t = FindTouch(e.id);
+      Touch* t = TouchOf(e.id);
       if (!t) return true;
       if (t->phase == TouchPhase::Began) return false;
       t->deltaPosition += e.position - t->position;
@@ -108,6 +108,7 @@ const Touch& Input::GetTouch(int index) {
   static const Touch none{};
   return index >= 0 && index < TouchCount() ? g.touches[static_cast<size_t>(index)] : none;
 }
+const Touch* Input::FindTouch(int fingerId) { return TouchOf(fingerId); }
 const std::vector<Touch>& Input::Touches() { return g.touches; }
 Vec2 Input::MousePosition() { return g.mouse; }
 bool Input::GetMouseButton(int b) { return ValidButton(b) && g.mouseHeld[b]; }
@@ -155,14 +156,11 @@ void Input::BeginFrame(int64_t frame) {
   g.keyUp.fill(false);
   g.typed.clear();
 
-  std::deque<InputEvent> later;
   bool blocked = false;  // once one event waits, the rest keep their order behind it
-  while (!g.queue.empty()) {
-    InputEvent e = g.queue.front();
-    g.queue.pop_front();
+  for (const InputEvent& e : g.queue) {
     if (blocked || (e.frame >= 0 && e.frame > frame) || !Apply(e)) {
       blocked = blocked || !(e.frame >= 0 && e.frame > frame);
-      later.push_back(e);
+      g.waiting.push_back(e);
       continue;
     }
     if (g.journaling) {
@@ -171,7 +169,8 @@ void Input::BeginFrame(int64_t frame) {
       g.journal.push_back(stamped);
     }
   }
-  g.queue.swap(later);
+  g.queue.swap(g.waiting);
+  g.waiting.clear();
 }
 
 void Input::Reset() { g = State{}; }

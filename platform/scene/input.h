@@ -35,11 +35,20 @@ struct InputEvent {
   char32_t character = 0;  // Text: one typed character
 };
 
+// Touch indexes and finger ids are different numbers. An index is a touch's place in this
+// frame's list (0 .. TouchCount() - 1, in the order the fingers came down); it shifts when
+// an earlier finger lifts. A finger id names one finger from its down to its lift. Only
+// GetTouch takes an index; everything that follows a finger across frames takes its
+// finger id: FindTouch, and the interface's pointer queries
+// (EventSystem::IsPointerOverInterface), where the mouse is the pointer id -1.
 class Input {
  public:
   // --- what the game reads during a frame
   static int TouchCount();
+  // The touch at `index` of this frame's list; out of range, a default touch.
   static const Touch& GetTouch(int index);
+  // The touch of this finger this frame, or nullptr when the finger is not on the screen.
+  static const Touch* FindTouch(int fingerId);
   static const std::vector<Touch>& Touches();
   static Vec2 MousePosition();
   static bool GetMouseButton(int button);

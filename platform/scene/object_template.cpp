@@ -21,9 +21,9 @@ SceneObject* TemplateLibrary::Instantiate(std::string_view name, SceneObject* pa
   }
   // The tree is built whole before any of its behaviours hears of it, so creation hooks
   // can find their parts by child index.
+  HookHold hold(world_);
   SceneObject* root = world_.CreateObject(std::string(name), parent);
   std::string failure;
-  ++world_.suspendHooks_;
   try {
     it->second(*root);
   } catch (const std::exception& e) {
@@ -32,7 +32,6 @@ SceneObject* TemplateLibrary::Instantiate(std::string_view name, SceneObject* pa
   } catch (...) {
     failure = "unknown exception";
   }
-  --world_.suspendHooks_;
   if (!failure.empty()) {
     Log::Error("Object template '" + std::string(name) + "' failed: " + failure);
     // The half-built tree was never woken: no hook of it ran, and nothing else can know
@@ -40,11 +39,11 @@ SceneObject* TemplateLibrary::Instantiate(std::string_view name, SceneObject* pa
     world_.FreeObject(root);
     return nullptr;
   }
-  world_.WakeTree(root);
   return root;
 }
 
 SceneObject* TemplateLibrary::Instantiate(std::string_view name, Vec3 position, Quat rotation, SceneObject* parent) {
+  HookHold hold(world_);  // placed before its creation hooks run
   SceneObject* root = Instantiate(name, parent);
   if (root) root->SetPositionAndRotation(position, rotation);
   return root;

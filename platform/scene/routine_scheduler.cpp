@@ -163,7 +163,8 @@ void RoutineScheduler::ResumeTimed(int64_t frame, double scaledTime, double unsc
     if (!e.active || e.resuming) continue;
     // Nothing resumes in the frame it suspended in: a zero wait lasts until the next frame.
     if (e.startFrame >= frame) continue;
-    if (Ready(e.current.promise(), frame, scaledTime, unscaledTime)) Resume(i);
+    // A marked owner's routines wait to go with it in the destroy phase.
+    if (Ready(e.current.promise(), frame, scaledTime, unscaledTime) && !OwnerMarked(e)) Resume(i);
   }
 }
 
@@ -172,8 +173,14 @@ void RoutineScheduler::ResumeEndOfFrame() {
   for (uint32_t i = 0; i < count; ++i) {
     Entry& e = entries_[i];
     if (!e.active || e.resuming) continue;
-    if (e.current.promise().wait == WaitKind::EndOfFrame) Resume(i);
+    if (e.current.promise().wait == WaitKind::EndOfFrame && !OwnerMarked(e)) Resume(i);
   }
+}
+
+bool RoutineScheduler::OwnerMarked(const Entry& e) const {
+  // The world's own answer first: it spares a look at every owner in frames with no marks.
+  return world_ && world_->AnyMarkedForDestruction() && e.owner && e.owner->object_ &&
+         e.owner->object_->IsDestroyed();
 }
 
 void RoutineScheduler::Clear() {

@@ -9,9 +9,12 @@
 namespace engine {
 
 class Behaviour;
+class World;
 
 class RoutineScheduler {
  public:
+  // `world`: whose objects' destruction marks hold their routines back (none: never held).
+  explicit RoutineScheduler(const World* world = nullptr) : world_(world) {}
   ~RoutineScheduler();
 
   RoutineHandle Start(Behaviour* owner, Routine routine);
@@ -40,8 +43,10 @@ class RoutineScheduler {
   // Runs the entry's innermost routine until its next wait; false when it has finished.
   void Resume(uint32_t index);
   void Free(uint32_t index);
+  bool OwnerMarked(const Entry& e) const;
   static bool Ready(const Routine::promise_type& p, int64_t frame, double scaled, double unscaled);
 
+  const World* world_;
   std::vector<Entry> entries_;
   std::vector<uint32_t> free_;
   size_t running_ = 0;

@@ -100,7 +100,10 @@ void SceneManager::AdvanceBackgroundLoad() {
   if (load_->nextStep_ < steps) {
     // One build step per frame; the staged objects stay dormant until activation.
     building_ = true;
-    RunStep(*def, load_->nextStep_);
+    {
+      HookHold hold(world_);
+      RunStep(*def, load_->nextStep_);
+    }
     building_ = false;
     ++load_->nextStep_;
     load_->progress_ = 0.9f * static_cast<float>(load_->nextStep_) / static_cast<float>(steps);
@@ -114,8 +117,7 @@ void SceneManager::AdvanceBackgroundLoad() {
   active_->name_ = def->name;
   active_->buildIndex_ = def->buildIndex;
   active_->dormant_ = false;
-  for (SceneObject* root : world_.RootObjects())
-    if (root->GetScene() == active_.get() && root->ActiveInHierarchy()) world_.WakeTree(root);
+  world_.WakeHeldObjects();
   load->progress_ = 1.0f;
   load->done_ = true;
 }
@@ -131,6 +133,9 @@ void SceneManager::RunPendingImmediateLoad() {
   active_ = std::make_unique<Scene>();
   active_->name_ = def->name;
   active_->buildIndex_ = def->buildIndex;
+  // Held across all the steps, as a background load holds them until activation: creation
+  // hooks see the finished scene either way.
+  HookHold hold(world_);
   for (size_t i = 0; i < def->steps.size(); ++i) RunStep(*def, i);
 }
 

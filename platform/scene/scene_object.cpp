@@ -38,6 +38,8 @@ void SceneObject::NotifyWatches() {
   world_->QueueForWatches(this, pending);
 }
 
+bool SceneObject::IsDestroyed() const { return world_->MarkedForDestruction(*this); }
+
 // ---------------------------------------------------------------- active state
 
 void SceneObject::SetActive(bool active) {
@@ -55,10 +57,19 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
   activeInHierarchy_ = now;
   // Parents enable before children and disable after them.
   if (now) world_->BecameActive(this);
-  // Children may be re-parented by the hooks; walk a copy.
-  std::vector<SceneObject*> children = children_;
-  for (SceneObject* c : children)
-    if (c->parent_ == this) c->RefreshActiveInHierarchy(activeInHierarchy_);
+  // Hooks may re-parent or reorder the children while we walk them. Walking a copy would
+  // cost an allocation per switch of a pooled unit, so follow the child we just visited.
+  for (size_t i = 0; i < children_.size();) {
+    SceneObject* c = children_[i];
+    c->RefreshActiveInHierarchy(activeInHierarchy_);
+    if (i < children_.size() && children_[i] == c) {
+      ++i;
+    } else {
+      auto it = std::find(children_.begin(), children_.end(), c);
+      if (it != children_.end()) i = static_cast<size_t>(it - children_.begin()) + 1;
+      // else it left: the next child has moved into its place
+    }
+  }
   if (!now) world_->BecameInactive(this);
 }
 
@@ -160,6 +171,31 @@ void SceneObject::SetPositionAndRotation(Vec3 p, Quat q) {
   SetRotation(q);
 }
 
+bool SceneObject::UsableDirection(Vec3 direction, const char* axis) const {
+  if (direction.IsFinite() && direction.SqrLength() > 1e-12f) return true;
+  Log::Warning(std::string("Ignored a zero or non-finite ") + axis + " direction for '" + name_ + "'", this);
+  return false;
+}
+
+void SceneObject::SetForward(Vec3 forward) {
+  if (UsableDirection(forward, "forward")) SetRotation(Quat::LookRotation(forward, Vec3::Up()));
+}
+
+void SceneObject::TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot) {
+  Vec3 to = direction.Normalized();
+  // Below this the arc's axis (their cross product) is too short to trust.
+  Quat turn = Vec3::Dot(axis, to) < -0.99999f ? Quat::AngleAxis(180, halfTurnPivot) : Quat::FromToRotation(axis, to);
+  SetRotation(turn * Rotation());
+}
+
+void SceneObject::SetRight(Vec3 right) {
+  if (UsableDirection(right, "right")) TurnAxisOnto(Right(), right, Up());
+}
+
+void SceneObject::SetUp(Vec3 up) {
+  if (UsableDirection(up, "up")) TurnAxisOnto(Up(), up, Forward());
+}
+
 void SceneObject::LookAt(Vec3 target, Vec3 up) {
   Vec3 dir = target - Position();
   if (dir.SqrLength() == 0) return;
@@ -220,6 +256,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     localScale_ = worldScale;
   }
   MarkTransformChanged();
+  // Moved out of a held tree: it no longer wakes with it, so it wakes on its own.
+  if (hookHeld_ && (!parent_ || !parent_->hookHeld_)) world_->heldTops_.push_back(handle_);
   RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
 }
 

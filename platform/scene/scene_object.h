@@ -39,8 +39,10 @@ class SceneObject {
   ObjectHandle Handle() const { return handle_; }
   World& GetWorld() const { return *world_; }
   Scene* GetScene() const { return scene_; }
-  // Marked for destruction (also true inside the OnDisable / OnDestroy of its teardown).
-  bool IsDestroyed() const { return destroyRequested_; }
+  // Marked for destruction, itself or through an ancestor (also true inside the OnDisable /
+  // OnDestroy of its teardown). A marked object's behaviours get no more OnStart, OnUpdate,
+  // OnLateUpdate, contacts or routine resumes; it is freed in the frame's destroy phase.
+  bool IsDestroyed() const;
 
   // --- active state
   bool ActiveSelf() const { return activeSelf_; }
@@ -69,7 +71,14 @@ class SceneObject {
   Vec3 Right() const { return Rotation() * Vec3::Right(); }
   Vec3 Up() const { return Rotation() * Vec3::Up(); }
   Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
-  void SetForward(Vec3 forward) { SetRotation(Quat::LookRotation(forward, Vec3::Up())); }
+  // Turns the object so its forward points along `forward`, upright (world up kept up).
+  void SetForward(Vec3 forward);
+  // Turn the object by the shortest arc that brings its right (or up) axis onto the
+  // direction, so the other two axes move as little as they can. Pointing an axis the
+  // opposite way is a half turn about the object's up (SetRight) or forward (SetUp) axis.
+  // A zero or non-finite direction is refused with a warning and changes nothing.
+  void SetRight(Vec3 right);
+  void SetUp(Vec3 up);
   // Turns the object so its forward points at `target`.
   void LookAt(Vec3 target, Vec3 up = Vec3::Up());
   void Translate(Vec3 worldOffset) { SetPosition(Position() + worldOffset); }
@@ -133,6 +142,8 @@ class SceneObject {
   void NotifyWatches();
   void UpdateWorldCache() const;
   void RefreshActiveInHierarchy(bool parentActive);
+  bool UsableDirection(Vec3 direction, const char* axis) const;
+  void TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot);
   void SetSceneRecursive(Scene* scene);
 
   World* world_;
@@ -145,6 +156,7 @@ class SceneObject {
   bool isBody_ = false;
   bool destroyRequested_ = false;
   bool keepAcrossLoads_ = false;
+  bool hookHeld_ = false;      // a hook of it waits for a HookHold to end or its scene to activate
   uint8_t watches_ = 0;        // TransformWatch bits that list this object's changes
   uint8_t queuedWatches_ = 0;  // the watches it is listed in right now
 

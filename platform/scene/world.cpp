@@ -85,6 +85,7 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     if (parent) Log::Error("Cannot parent '" + o->name_ + "' to an object of another world", o);
     roots_.push_back(o);
   }
+  if (hookHolds_ > 0) NoteHeld(o);
   return o;
 }
 
@@ -120,7 +121,11 @@ void World::KeepAcrossLoads(SceneObject* object) {
 std::vector<SceneObject*> World::RootObjects() const { return roots_; }
 
 SceneObject* World::FindObject(std::string_view name) const {
-  std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
+  const Scene* visible = scenes_->CreationScene();
+  const Scene* kept = scenes_->KeptScene();
+  std::vector<SceneObject*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+    if ((*it)->scene_ == visible || (*it)->scene_ == kept) stack.push_back(*it);
   while (!stack.empty()) {
     SceneObject* o = stack.back();
     stack.pop_back();
@@ -148,7 +153,11 @@ void World::RemoveSystem(System* system) {
 void World::BehaviourAttached(Behaviour* b) {
   b->sequence_ = nextSequence_++;
   SceneObject* o = b->object_;
-  if (!o->activeInHierarchy_ || HooksSuspended(o)) return;
+  if (!o->activeInHierarchy_) return;
+  if (HooksSuspended(o)) {
+    NoteHeld(o);
+    return;
+  }
   b->created_ = true;
   Guarded("OnCreate", b, [&] { b->OnCreate(); });
   if (b->enabled_ && !b->enabledCalled_ && o->activeInHierarchy_ && !b->dying_) {
@@ -162,11 +171,47 @@ void World::BehaviourAttached(Behaviour* b) {
 }
 
 bool World::HooksSuspended(const SceneObject* o) const {
-  return suspendHooks_ > 0 || (o->scene_ && o->scene_->Dormant());
+  return hookHolds_ > 0 || (o->scene_ && o->scene_->Dormant());
+}
+
+void World::NoteHeld(SceneObject* o) {
+  if (o->hookHeld_) return;
+  o->hookHeld_ = true;
+  // Below a held parent it wakes with that parent's tree.
+  if (!o->parent_ || !o->parent_->hookHeld_) heldTops_.push_back(o->handle_);
+}
+
+void World::WakeHeldObjects() {
+  if (wakingHeld_ || hookHolds_ > 0) return;  // a hook's own hold: the running pass picks its trees up
+  wakingHeld_ = true;
+  size_t keep = 0;
+  // Index loop: hooks hold and release again, adding tops behind the cursor.
+  for (size_t i = 0; i < heldTops_.size(); ++i) {
+    SceneObject* o = Resolve(heldTops_[i]);
+    if (!o) continue;  // freed while held
+    if (o->scene_ && o->scene_->Dormant()) {
+      heldTops_[keep++] = heldTops_[i];  // wakes when its scene activates
+      continue;
+    }
+    WakeTree(o);
+  }
+  heldTops_.resize(keep);
+  wakingHeld_ = false;
+}
+
+bool World::MarkedForDestruction(const SceneObject& o) const {
+  if (o.destroyRequested_) return true;
+  if (!AnyMarkedForDestruction()) return false;
+  for (const SceneObject* p = o.parent_; p; p = p->parent_)
+    if (p->destroyRequested_) return true;
+  return false;
 }
 
 void World::BecameActive(SceneObject* o) {
-  if (HooksSuspended(o)) return;
+  if (HooksSuspended(o)) {
+    NoteHeld(o);
+    return;
+  }
   // Index loop: a hook may add behaviours to this object.
   for (size_t i = 0; i < o->behaviours_.size(); ++i) {
     Behaviour* b = o->behaviours_[i].get();
@@ -199,7 +244,11 @@ void World::BecameInactive(SceneObject* o) {
 
 void World::EnableBehaviour(Behaviour* b) {
   SceneObject* o = b->object_;
-  if (!o->activeInHierarchy_ || HooksSuspended(o) || b->enabledCalled_) return;
+  if (!o->activeInHierarchy_ || b->enabledCalled_) return;
+  if (HooksSuspended(o)) {
+    NoteHeld(o);
+    return;
+  }
   if (!b->created_) {
     b->created_ = true;
     Guarded("OnCreate", b, [&] { b->OnCreate(); });
@@ -294,13 +343,13 @@ void World::RunFrames(int frames, float unscaledSeconds) {
 void World::RunStartPhase() {
   // Behaviours made by a first-frame hook get theirs in the same phase, after the batch.
   while (!pendingStart_.empty()) {
-    std::vector<Behaviour*> batch;
+    std::vector<Behaviour*>& batch = startBatch_;  // kept, so starting allocates nothing once warm
     batch.swap(pendingStart_);
     std::stable_sort(batch.begin(), batch.end(), [](const Behaviour* a, const Behaviour* b) {
       return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
     });
     for (Behaviour* b : batch) {
-      if (b->dying_) continue;
+      if (b->dying_ || b->object_->IsDestroyed()) continue;
       b->startQueued_ = false;
       if (b->started_ || !b->IsActiveAndEnabled()) continue;  // queued again when enabled
       b->started_ = true;
@@ -308,6 +357,7 @@ void World::RunStartPhase() {
       if (b->hooks_ & BehaviourTraits::kLateUpdate) Schedule(lateList_, b);
       if (b->hooks_ & BehaviourTraits::kStart) Guarded("OnStart", b, [&] { b->OnStart(); });
     }
+    batch.clear();
   }
 }
 
@@ -347,6 +397,7 @@ void World::RunBehaviourList(std::vector<Scheduled>& list, void (Behaviour::*hoo
   for (size_t i = 0; i < list.size(); ++i) {
     Behaviour* b = list[i].behaviour;
     if (!b->enabledCalled_) continue;  // disabled or its object inactive
+    if (AnyMarkedForDestruction() && b->object_->IsDestroyed()) continue;
     Guarded(hook == &Behaviour::OnUpdate ? "OnUpdate" : "OnLateUpdate", b, [&] { (b->*hook)(); });
   }
 }
@@ -427,10 +478,11 @@ void World::DestroyAllObjects(bool keepKept, const Scene* spare) {
 namespace engine {
 
 void World::WakeTree(SceneObject* root) {
-  if (!root->activeInHierarchy_ || HooksSuspended(root)) return;
-  BecameActive(root);
-  std::vector<SceneObject*> children = root->children_;
-  for (SceneObject* c : children) WakeTree(c);
+  // The whole tree is walked, inactive parts too, so none of it stays marked as held; an
+  // inactive part gets its hooks when it is switched on.
+  root->hookHeld_ = false;
+  if (root->activeInHierarchy_ && !HooksSuspended(root)) BecameActive(root);
+  for (size_t i = 0; i < root->children_.size(); ++i) WakeTree(root->children_[i]);
 }
 
 }  // namespace engine

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/scene/behaviour.h"
+#include "platform/scene/hook_hold.h"
 #include "platform/scene/routine_scheduler.h"
 #include "platform/scene/scene_object.h"
 
@@ -81,8 +82,10 @@ class World {
   // --- objects
   // Makes an active object in the active scene (or under `parent`).
   SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
-  // Marks the object and its children for destruction at the end of the frame; until
-  // then they keep running. Destroying twice is harmless.
+  // Marks the object and its children for destruction at the end of the frame. Until then
+  // they still exist (lookups, handles, OnCreate / OnEnable of what is added to them) but
+  // get no OnStart, OnUpdate, OnLateUpdate, contacts or routine resumes; OnDisable and
+  // OnDestroy run in the destroy phase. Destroying twice is harmless.
   void Destroy(SceneObject* object);
   // The same, but the object is deactivated at once (its hooks stop now).
   void DestroyImmediate(SceneObject* object);
@@ -90,11 +93,22 @@ class World {
   SceneObject* Resolve(ObjectHandle handle) const;
   // Keeps a root object (and its children) alive across scene loads.
   void KeepAcrossLoads(SceneObject* object);
-  // Root objects in creation order (kept objects included).
+  // Root objects in creation order (kept objects and a background load's dormant ones included).
   std::vector<SceneObject*> RootObjects() const;
-  // First object with this name, searched from the roots, active or not.
+  // First object with this name, depth first from the roots, active or not, marked for
+  // destruction or not. A lookup sees the scene objects are being made in and the objects
+  // kept across loads: between frames and during a background load that is the active
+  // scene (the load's dormant objects stay hidden until its scene activates); while a
+  // scene's build step runs it is the scene being built, so builders find the same objects
+  // whether the scene loads at once or in the background.
   SceneObject* FindObject(std::string_view name) const;
   size_t ObjectCount() const { return liveObjects_; }
+  // Some object was marked by Destroy this frame and is not yet freed.
+  bool AnyMarkedForDestruction() const { return !pendingDestroy_.empty(); }
+
+  // Holds back creation hooks until the returned guard (and any other hold) ends; see HookHold.
+  [[nodiscard]] HookHold HoldHooks() { return HookHold(*this); }
+  bool HooksHeld() const { return hookHolds_ > 0; }
 
   // --- systems
   void AddSystem(System* system);
@@ -132,6 +146,7 @@ class World {
   friend class SceneManager;
   friend class TemplateLibrary;
   friend class TransformWatch;
+  friend class HookHold;
 
   struct Slot {
     std::unique_ptr<SceneObject> object;
@@ -157,28 +172,36 @@ class World {
   void DisableBehaviour(Behaviour* b);
   // Frees every root object except kept ones (when keepKept) and those of `spare`.
   void DestroyAllObjects(bool keepKept, const Scene* spare = nullptr);
-  // Runs the creation hooks of a tree that was built dormant.
-  void WakeTree(SceneObject* root);
+  // Creation hooks of `o` wait for the end of the holds or for its scene to activate.
   bool HooksSuspended(const SceneObject* o) const;
+  // Remembers that a hook of `o` was held back (its tree wakes later).
+  void NoteHeld(SceneObject* o);
+  // Runs the held creation hooks of every held tree that is no longer dormant.
+  void WakeHeldObjects();
+  void WakeTree(SceneObject* root);
+  // Marked by Destroy, itself or through an ancestor.
+  bool MarkedForDestruction(const SceneObject& o) const;
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   std::vector<SceneObject*> roots_;
   std::vector<SceneObject*> pendingDestroy_;
-  std::vector<Behaviour*> pendingStart_;
+  std::vector<Behaviour*> pendingStart_, startBatch_;
   std::vector<Scheduled> updateList_, lateList_;
   bool updateListDirty_ = false;
   size_t liveObjects_ = 0;
   uint64_t nextSequence_ = 1;
   std::vector<System*> systems_;
-  RoutineScheduler routines_;
+  RoutineScheduler routines_{this};
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<TemplateLibrary> templates_;
   Clock clock_;
   FramePhase phase_ = FramePhase::Idle;
   FrameProfile profile_;
   World* previousCurrent_ = nullptr;
-  int suspendHooks_ = 0;  // > 0 while a template builds: its tree wakes when complete
+  int hookHolds_ = 0;                  // live HookHolds
+  std::vector<ObjectHandle> heldTops_;  // topmost held objects, in the order first held
+  bool wakingHeld_ = false;
   class TransformWatch* watches_[8] = {};
   void QueueForWatches(SceneObject* object, uint8_t bits);
 };

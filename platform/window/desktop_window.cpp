@@ -111,6 +111,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowSettings& setting
     return nullptr;
   }
   w->focused_ = !settings.hidden;
+  w->mouseAsFinger_ = settings.mouseAsFinger;
   w->UpdateDrawableSize();
   SDL_StartTextInput();
   return w;
@@ -168,6 +169,7 @@ bool DesktopWindow::PumpEvents() {
         const int button = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
         const Vec2 p = mousePixel(ev.button.x, ev.button.y);
         queue(down ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp, button, p);
+        if (!mouseAsFinger_) break;
         if (button == 0 && down && !mouseFingerDown_) {
           mouseFingerDown_ = true;
           Input::TouchDown(0, p);

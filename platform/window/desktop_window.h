@@ -1,7 +1,7 @@
 // The desktop window: an SDL2 window with a GL context (3.3 core, or ES 3.0 where that is
 // what the system offers), resizable and high-DPI aware. Its events become engine::Input
 // events: real touches as fingers 1, 2, ..., the left mouse button also as finger 0 (the
-// stand-in for one finger on a desktop), keys and typed text. Positions are drawable
+// stand-in for one finger on a desktop; see WindowSettings::mouseAsFinger), keys and typed text. Positions are drawable
 // pixels with the origin at the bottom-left, like everything in Input.
 #pragma once
 
@@ -17,6 +17,9 @@ struct WindowSettings {
   int width = 1280, height = 720;  // window size in screen points
   bool hidden = false;             // for screenshots: nothing is shown
   bool resizable = true;
+  // The left button also arrives as finger 0. Off for code that reads the mouse itself (the
+  // match input's developer-mode mouse), which would otherwise see one press twice.
+  bool mouseAsFinger = true;
 };
 
 class DesktopWindow {
@@ -54,6 +57,7 @@ class DesktopWindow {
   int drawableWidth_ = 0, drawableHeight_ = 0;
   int windowWidth_ = 0, windowHeight_ = 0;
   bool focused_ = true;
+  bool mouseAsFinger_ = true;
   bool mouseFingerDown_ = false;
   std::string driver_;
   std::unordered_map<int64_t, int> fingers_;  // SDL finger id -> game finger id

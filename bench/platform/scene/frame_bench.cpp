@@ -3,6 +3,7 @@
 
 #include "platform/scene/routine.h"
 #include "platform/scene/world.h"
+#include "tests/platform/scene/busy_world.h"
 
 namespace {
 class Trivial : public engine::Behaviour {
@@ -28,18 +29,7 @@ void BM_FrameWithObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-class Waiter : public engine::Behaviour {
- public:
-  engine::Routine Frames() {
-    for (;;) co_await engine::WaitFrame{};
-  }
-  engine::Routine Seconds(float s) {
-    for (;;) co_await engine::WaitSeconds{s};
-  }
-  engine::Routine Unscaled(float s) {
-    for (;;) co_await engine::WaitSecondsUnscaled{s};
-  }
-};
+using busy_world::Waiter;
 
 void BM_FrameWithRoutines(benchmark::State& state) {
   engine::World world;

@@ -254,9 +254,9 @@ TEST_F(PhysicsWorldTest, DestroyedObjectsLeaveTheWorld) {
   world.Step(0.01333f);
   EXPECT_EQ(physics.ColliderCount(), 2u);
   Take();
-  world.Destroy(parent);  // goes at the end of the next frame
+  world.Destroy(parent);  // goes at the end of the next frame, touching nothing until then
   world.Step(0.01333f);
-  EXPECT_EQ(Take(), (Journal{"a stay child"}));
+  EXPECT_TRUE(Take().empty());
   EXPECT_EQ(physics.ColliderCount(), 1u);
   EXPECT_EQ(physics.Space().Count(), 1u);
   world.Step(0.01333f);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "platform/scene/object_template.h"
 #include "platform/scene/routine.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
@@ -58,9 +59,12 @@ TEST(Frame, PhasesRunInTheDocumentedOrder) {
   world.Step(0.0134f);  // one fixed step
   EXPECT_EQ(j.Joined(), "a.start fixed a.update a.late render end");
   j.lines.clear();
-  r->destroyOnFrame = 1;
+  r->destroyOnFrame = 2;
   world.Step(0.0134f);
-  EXPECT_EQ(j.Joined(), "fixed a.update routine a.late render end a.disable a.destroy");
+  EXPECT_EQ(j.Joined(), "fixed a.update routine a.late render end");
+  j.lines.clear();
+  world.Step(0.0134f);  // marked in its update: nothing of it runs until it goes
+  EXPECT_EQ(j.Joined(), "fixed a.update render a.disable a.destroy");
   EXPECT_EQ(world.ObjectCount(), 0u);
 }
 
@@ -128,6 +132,39 @@ TEST(Frame, DeactivationDisablesAndReactivationEnables) {
   parent->SetActive(true);
   world.Step(0.01f);
   EXPECT_EQ(j.Joined(), "c.disable c.enable c.update c.late");
+}
+
+namespace {
+// Moves its object when enabled: out of the parent, or to the front of its siblings.
+class Mover : public Recorder {
+ public:
+  Mover(Journal& j, std::string tag, bool leave) : Recorder(j, std::move(tag)), leave_(leave) {}
+  void OnEnable() override {
+    Recorder::OnEnable();
+    if (leave_)
+      Object().SetParent(nullptr);
+    else
+      Object().SetAsFirstSibling();
+  }
+
+ private:
+  bool leave_;
+};
+}  // namespace
+
+TEST(Frame, ActivationReachesEveryChildOnceWhileHooksMoveThem) {
+  Journal j;
+  World world;
+  SceneObject* parent = world.CreateObject("parent");
+  parent->SetActive(false);
+  world.CreateObject("a", parent)->AddBehaviour<Recorder>(j, "a");
+  world.CreateObject("b", parent)->AddBehaviour<Mover>(j, "b", true);
+  world.CreateObject("c", parent)->AddBehaviour<Mover>(j, "c", false);
+  world.CreateObject("d", parent)->AddBehaviour<Recorder>(j, "d");
+  parent->SetActive(true);
+  EXPECT_EQ(j.Joined(), "a.create a.enable b.create b.enable c.create c.enable d.create d.enable");
+  EXPECT_EQ(parent->ChildCount(), 3);
+  EXPECT_EQ(parent->GetChild(0)->Name(), "c");
 }
 
 TEST(Frame, DisabledBehaviourStartsOnlyOnceEnabled) {
@@ -235,4 +272,74 @@ TEST(Frame, OnDisableTellsDestructionFromDeactivation) {
   world.Destroy(parent);
   world.Step(0.01f);
   EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+}
+
+namespace {
+// The usual singleton: a second copy destroys itself as soon as it is made.
+class Singleton : public FrameRecorder {
+ public:
+  using FrameRecorder::FrameRecorder;
+  static inline Singleton* instance = nullptr;
+  void OnCreate() override {
+    Recorder::OnCreate();
+    if (instance && instance != this) {
+      GetWorld().Destroy(&Object());
+      return;
+    }
+    instance = this;
+  }
+  void OnEnable() override {
+    Recorder::OnEnable();
+    StartRoutine(Loop());  // runs to its first wait as a plain call would, then never again
+  }
+  void OnDestroy() override {
+    Recorder::OnDestroy();
+    if (instance == this) instance = nullptr;
+  }
+};
+}  // namespace
+
+TEST(Frame, AnObjectMarkedForDestructionRunsNoFurtherHooks) {
+  Journal j;
+  World world;
+  world.CreateObject("first")->AddBehaviour<Singleton>(j, "first");
+  world.Step(0.01f);
+  j.lines.clear();
+  SceneObject* copy = world.CreateObject("copy");
+  copy->AddBehaviour<Singleton>(j, "copy");
+  world.CreateObject("part", copy)->AddBehaviour<Recorder>(j, "part");  // marked through its parent
+  EXPECT_TRUE(world.FindObject("part")->IsDestroyed());
+  world.Step(0.01f);
+  EXPECT_EQ(j.Joined(),
+            "copy.create copy.enable part.create part.enable "
+            "first.update routine routine first.late end "  // first's routines: from OnEnable and OnStart
+            "part.disable copy.disable part.destroy copy.destroy");
+  EXPECT_EQ(Singleton::instance->Object().Name(), "first");
+  EXPECT_EQ(world.FindObject("copy"), nullptr);
+}
+
+TEST(Frame, HeldHooksWaitForTheLastHoldAndWakeParentsFirst) {
+  Journal j;
+  World world;
+  world.Templates().Register("Knight", [&j](SceneObject& root) {
+    root.AddBehaviour<Recorder>(j, "knight");
+  });
+  SceneObject* existing = world.CreateObject("existing");
+  {
+    auto outer = world.HoldHooks();
+    SceneObject* horse = world.CreateObject("horse");
+    world.CreateObject("saddle", horse)->AddBehaviour<Recorder>(j, "saddle");
+    horse->AddBehaviour<Recorder>(j, "horse");
+    {
+      auto inner = world.HoldHooks();
+      world.Templates().Instantiate("Knight", horse);
+    }
+    existing->AddBehaviour<Recorder>(j, "existing");
+    EXPECT_TRUE(world.HooksHeld());
+    EXPECT_TRUE(j.lines.empty()) << j.Joined();
+  }
+  EXPECT_FALSE(world.HooksHeld());
+  EXPECT_EQ(j.Joined(),
+            "horse.create horse.enable saddle.create saddle.enable knight.create knight.enable "
+            "existing.create existing.enable");
 }

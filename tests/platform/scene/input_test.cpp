@@ -65,3 +65,25 @@ TEST(Input, EventsStampedForALaterFrameWaitAndTheJournalRecordsFrames) {
   Input::SetScreenSize(0, 10);  // refused
   EXPECT_EQ(Input::ScreenWidth(), 1280);
 }
+
+TEST(Input, IndexesShiftWhenAFingerLiftsWhileFingerIdsStay) {
+  Fresh fresh;
+  World world;
+  Input::TouchDown(7, {10, 10});
+  Input::TouchDown(4, {20, 20});
+  world.Step(0.016f);
+  EXPECT_EQ(Input::GetTouch(0).fingerId, 7);
+  EXPECT_EQ(Input::GetTouch(1).fingerId, 4);
+  world.Step(0.016f);
+  Input::TouchUp(7, {10, 10});
+  world.Step(0.016f);
+  world.Step(0.016f);  // finger 7 is gone: finger 4 moves to index 0
+  ASSERT_EQ(Input::TouchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).fingerId, 4);
+  ASSERT_NE(Input::FindTouch(4), nullptr);
+  EXPECT_EQ(Input::FindTouch(4)->position, Vec2(20, 20));
+  EXPECT_EQ(Input::FindTouch(7), nullptr);
+  EXPECT_EQ(Input::FindTouch(0), nullptr);  // an index is not a finger id
+  EXPECT_EQ(Input::GetTouch(1).fingerId, 0);  // out of range: the default touch
+  EXPECT_EQ(Input::GetTouch(-1).phase, TouchPhase::Began);
+}

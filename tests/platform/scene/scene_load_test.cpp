@@ -111,3 +111,80 @@ TEST(SceneLoad, UnknownSceneNamesChangeNothing) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "Scene 'Nowhere' is not registered; nothing loaded"));
   EXPECT_EQ(s.world.Scenes().ActiveScene()->Name(), "InitScene");
 }
+
+namespace {
+// Writes what its creation hook can see: its children and another object of the scene.
+class Probe : public Behaviour {
+ public:
+  explicit Probe(Journal& j) : j_(j) {}
+  void OnCreate() override {
+    j_.Add(Object().Name() + ".create children=" + std::to_string(Object().ChildCount()) +
+           " gate=" + (GetWorld().FindObject("gate") ? "yes" : "no"));
+  }
+  void OnStart() override { j_.Add(Object().Name() + ".start"); }
+
+ private:
+  Journal& j_;
+};
+
+// Two build steps; the second adds to what the first made, found by name.
+void RegisterProbeScene(World& world, Journal& j) {
+  world.Scenes().Register("Probe", std::vector<SceneBuildStep>{
+      [&j](World& w) {
+        SceneObject* castle = w.CreateObject("castle");
+        castle->AddBehaviour<Probe>(j);
+        w.CreateObject("wall", castle)->AddBehaviour<Probe>(j);
+      },
+      [&j](World& w) {
+        SceneObject* castle = w.FindObject("castle");
+        ASSERT_NE(castle, nullptr);
+        w.CreateObject("gate", castle);
+        w.CreateObject("tower")->AddBehaviour<Probe>(j);
+      },
+  });
+}
+
+std::string LoadProbe(bool background) {
+  Journal j;
+  World world;
+  RegisterProbeScene(world, j);
+  world.CreateObject("gate");  // of the old scene: never what the new scene's hooks find
+  if (background) {
+    auto load = world.Scenes().LoadSceneAsync("Probe");
+    while (!load->IsDone()) world.Step(0.01f);
+  } else {
+    world.Scenes().LoadScene("Probe");
+    world.Step(0.01f);
+  }
+  return j.Joined();
+}
+}  // namespace
+
+TEST(SceneLoad, BothLoadPathsWakeTheFinishedSceneInTheSameOrder) {
+  const std::string expected =
+      "castle.create children=2 gate=yes wall.create children=0 gate=yes tower.create children=0 gate=yes "
+      "castle.start wall.start tower.start";
+  EXPECT_EQ(LoadProbe(false), expected);
+  EXPECT_EQ(LoadProbe(true), expected);
+}
+
+TEST(SceneLoad, LookupsSeeTheActiveAndKeptObjectsNotADormantScene) {
+  Journal j;
+  World world;
+  RegisterProbeScene(world, j);
+  SceneObject* old = world.CreateObject("old");
+  SceneObject* kept = world.CreateObject("kept");
+  world.KeepAcrossLoads(kept);
+  auto load = world.Scenes().LoadSceneAsync("Probe");
+  world.Step(0.01f);  // first build step: the castle exists, dormant
+  EXPECT_EQ(world.FindObject("castle"), nullptr);
+  EXPECT_EQ(world.FindObject("wall"), nullptr);
+  EXPECT_EQ(world.FindObject("old"), old);
+  EXPECT_EQ(world.FindObject("kept"), kept);
+  EXPECT_TRUE(j.lines.empty());
+  world.RunFrames(2, 0.01f);
+  ASSERT_TRUE(load->IsDone());
+  EXPECT_NE(world.FindObject("wall"), nullptr);
+  EXPECT_EQ(world.FindObject("old"), nullptr);
+  EXPECT_EQ(world.FindObject("kept"), kept);
+}

@@ -209,3 +209,73 @@ TEST(TransformWatch, ListsEachChangedWatchedObjectOnceAndDropsFreedOnes) {
   watch.Take(changed);
   EXPECT_TRUE(changed.empty());
 }
+
+namespace {
+enum class Axis { Right, Up };
+struct AxisCase {
+  const char* name;
+  Axis axis;
+  Vec3 startEuler;  // the object's rotation before
+  Vec3 direction;   // what the axis is set to (not normalised)
+};
+
+Vec3 AxisOf(const SceneObject& o, Axis a) { return a == Axis::Right ? o.Right() : o.Up(); }
+void SetAxis(SceneObject& o, Axis a, Vec3 d) { a == Axis::Right ? o.SetRight(d) : o.SetUp(d); }
+float DegreesBetween(Vec3 a, Vec3 b) {
+  return std::acos(std::clamp(Vec3::Dot(a.Normalized(), b.Normalized()), -1.0f, 1.0f)) * 57.2957795f;
+}
+}  // namespace
+
+TEST(SceneObject, AxisSettersTurnByTheShortestArc) {
+  const AxisCase cases[] = {
+      {"right tilted up", Axis::Right, {0, 0, 0}, {1, 1, 0}},
+      {"right from a yawed start", Axis::Right, {0, 40, 0}, {0, 0, -3}},
+      {"right unchanged", Axis::Right, {10, 20, 30}, Quat::Euler(10, 20, 30) * Vec3::Right()},
+      {"up tipped over", Axis::Up, {0, 90, 0}, {1, 0.2f, 0}},
+      {"up of a pitched arrow", Axis::Up, {-30, 15, 0}, {0, 1, 1}},
+      {"right reversed", Axis::Right, {0, 30, 0}, Quat::Euler(0, 30, 0) * Vec3(-2, 0, 0)},
+      {"up reversed", Axis::Up, {20, 0, 10}, Quat::Euler(20, 0, 10) * Vec3(0, -1, 0)},
+  };
+  World world;
+  for (const AxisCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject* o = world.CreateObject(c.name);
+    o->SetEulerAngles(c.startEuler);
+    const Quat before = o->Rotation();
+    const Vec3 axisBefore = AxisOf(*o, c.axis);
+    const Vec3 pivot = c.axis == Axis::Right ? o->Up() : o->Forward();
+    SetAxis(*o, c.axis, c.direction);
+    ExpectNear(AxisOf(*o, c.axis), c.direction.Normalized());
+    // The shortest arc turns by exactly the angle between the old and the new axis.
+    EXPECT_NEAR(Quat::Angle(before, o->Rotation()), DegreesBetween(axisBefore, c.direction), 0.05f);
+    if (DegreesBetween(axisBefore, c.direction) > 179.9f) ExpectNear(c.axis == Axis::Right ? o->Up() : o->Forward(), pivot);
+  }
+}
+
+TEST(SceneObject, AxisSettersWorkInWorldSpaceUnderARotatedParent) {
+  World world;
+  SceneObject* parent = world.CreateObject("horse");
+  parent->SetEulerAngles({0, 90, 0});
+  SceneObject* pivot = world.CreateObject("pivot", parent);
+  pivot->SetUp({0, 0, 1});
+  ExpectNear(pivot->Up(), {0, 0, 1});
+  pivot->SetRight({0, 1, 0});
+  ExpectNear(pivot->Right(), {0, 1, 0});
+  ExpectNear(pivot->Up(), {0, 0, 1});  // already perpendicular: left where it was
+}
+
+TEST(SceneObject, AxisSettersRefuseZeroAndNonFiniteDirections) {
+  World world;
+  SceneObject* o = world.CreateObject("arrow");
+  o->SetEulerAngles({10, 20, 30});
+  const Quat before = o->LocalRotation();
+  LogCapture log;
+  for (Vec3 bad : {Vec3{}, Vec3{NAN, 0, 1}, Vec3{INFINITY, 0, 0}, Vec3{1e-9f, 0, 0}}) {
+    o->SetRight(bad);
+    o->SetUp(bad);
+    o->SetForward(bad);
+  }
+  EXPECT_EQ(o->LocalRotation(), before);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 12);
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "Ignored a zero or non-finite up direction for 'arrow'"));
+}
