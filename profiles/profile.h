@@ -9,6 +9,8 @@
 
 #include "match/card.h"
 
+class GameContent;
+
 struct Profile {
   static constexpr size_t kLoadoutSize = 4;
 
@@ -21,8 +23,13 @@ struct Profile {
   std::optional<std::string> playerName = std::string();
 
   // The game's check after loading: each of the three arrays has exactly four entries.
-  // Card ids and amounts are taken as stored; the match setup reports unknown ids.
+  // Card ids and amounts are judged afterwards by ProfileCheck.
   bool IsValid() const;
+
+  // Attacker catalogue entries 3, 4, 2 and 1 with 8, 4, 2 and 1 reserves, defender entries 0
+  // to 3, an empty name. The catalogues' order decides the hand; validated content holds
+  // enough entries.
+  static Profile CreateDefaultProfile(const GameContent& content);
 
   bool operator==(const Profile&) const = default;
 };
