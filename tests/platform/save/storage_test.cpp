@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "tests/platform/save/env_guard.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -21,24 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<uint8_t> BytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-// Restores an environment variable when the test ends.
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-  }
-  ~EnvGuard() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class StorageTest : public testing::Test {
  protected:
