@@ -80,7 +80,7 @@ const std::array<CampaignAILoadouts::AmountsRow, CampaignAILoadouts::kMissionCou
 
 Profile CampaignAILoadouts::LoadCampaignAIProfile(int32_t missionIndex, const CardCatalogues& catalogues) {
   // The default defenders, and the default hand for a match outside the campaign.
-  Profile profile = FileIO::CreateDefaultProfile(catalogues);
+  Profile profile = Profile::CreateDefaultProfile(catalogues);
   if (missionIndex < 0) {
     engine::Log::Info("Mission index " + std::to_string(missionIndex) +
                       " is not a campaign mission: the computer plays the default hand");

@@ -15,26 +15,6 @@
 
 namespace {
 
-// The ids at `entries` of `catalogue`. An entry past the end (or a null entry) takes the
-// catalogue's first card, or `fallback` when it has none; `missing` says which slots did.
-std::vector<Card::CardId> Entries(std::span<const Card* const> catalogue, std::span<const int32_t> entries,
-                                  std::string_view catalogueName, Card::CardId fallback, std::vector<bool>& missing) {
-  const Card::CardId standIn = !catalogue.empty() && catalogue.front() ? catalogue.front()->cardId : fallback;
-  std::vector<Card::CardId> ids;
-  int32_t needed = 0;
-  for (const int32_t entry : entries) {
-    const bool present = static_cast<size_t>(entry) < catalogue.size() && catalogue[entry];
-    ids.push_back(present ? catalogue[entry]->cardId : standIn);
-    missing.push_back(!present);
-    if (!present) needed = std::max(needed, entry + 1);
-  }
-  if (needed > 0) {
-    engine::Log::Error("The default profile needs " + std::to_string(needed) + " entries of " + std::string(catalogueName) +
-                       ", it has " + std::to_string(catalogue.size()) + ": the missing slots hold " + ToString(standIn));
-  }
-  return ids;
-}
-
 // The side's file, or nullopt after an error line saying why there is none.
 std::optional<std::string> ProfileFile(const std::string& profilePath, int32_t playerIndex, std::string_view consequence) {
   if (profilePath.empty()) {
@@ -70,17 +50,17 @@ bool FileIO::SaveProfile(int32_t playerIndex, const Profile& profile) {
 
 Profile FileIO::LoadProfile(int32_t playerIndex, const CardCatalogues& catalogues) {
   const auto path = ProfileFile(profilePath, playerIndex, "using the default profile");
-  if (!path || !engine::Storage::Exists(*path)) return CreateDefaultProfile(catalogues);
+  if (!path || !engine::Storage::Exists(*path)) return Profile::CreateDefaultProfile(catalogues);
   const auto bytes = engine::Storage::ReadAll(*path);  // logs why it could not
-  if (!bytes) return CreateDefaultProfile(catalogues);
+  if (!bytes) return Profile::CreateDefaultProfile(catalogues);
   SaveDecodeResult<Profile> decoded = ProfileCodec::DecodeProfile(*bytes);
   if (!decoded.ok) {
     engine::Log::Error(decoded.error);
-    return CreateDefaultProfile(catalogues);
+    return Profile::CreateDefaultProfile(catalogues);
   }
   if (!decoded.record.IsValid()) {
     engine::Log::Error("Loaded profile is not valid");
-    return CreateDefaultProfile(catalogues);
+    return Profile::CreateDefaultProfile(catalogues);
   }
   return std::move(decoded.record);
 }
@@ -114,17 +94,4 @@ int32_t FileIO::LoadCampaignProfile() {
     return 0;
   }
   return decoded.record.missionsCompleted;
-}
-
-Profile FileIO::CreateDefaultProfile(const CardCatalogues& catalogues) {
-  Profile profile;
-  std::vector<bool> missingAttackers;
-  std::vector<bool> missingDefenders;
-  profile.attackerLoadout = Entries(catalogues.allAttackerCards, kDefaultAttackerEntries, "allAttackerCards",
-                                    Card::CardId::Card_Grunt, missingAttackers);
-  profile.defenderLoadout = Entries(catalogues.allDefenderCards, kDefaultDefenderEntries, "allDefenderCards",
-                                    Card::CardId::Card_C_Archer, missingDefenders);
-  for (size_t i = 0; i < Profile::kLoadoutSize; ++i)
-    profile.attackerAmounts.push_back(missingAttackers[i] ? 0 : kDefaultAttackerAmounts[i]);
-  return profile;
 }

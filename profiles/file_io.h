@@ -13,12 +13,6 @@ class FileIO {
   FileIO() = delete;
 
   static constexpr int32_t kSideCount = 2;
-  // The default hand: entries of allAttackerCards, with these reserves, and the first four
-  // entries of allDefenderCards (one per castle floor).
-  static constexpr int32_t kDefaultAttackerEntries[Profile::kLoadoutSize] = {3, 4, 2, 1};
-  static constexpr int32_t kDefaultAttackerAmounts[Profile::kLoadoutSize] = {8, 4, 2, 1};
-  static constexpr int32_t kDefaultDefenderEntries[Profile::kLoadoutSize] = {0, 1, 2, 3};
-
   // Resolves the data folder (creating it when missing). Every other operation needs it;
   // called before, they log an error and save nothing / load the default.
   static void InitializePaths();
@@ -29,7 +23,7 @@ class FileIO {
   // Replaces side `playerIndex`'s file atomically. False after one error line when the side
   // does not exist, the paths are not set or the write failed; the previous file is kept.
   static bool SaveProfile(int32_t playerIndex, const Profile& profile);
-  // The stored profile of the side, or CreateDefaultProfile when there is no file (silently),
+  // The stored profile of the side, or Profile::CreateDefaultProfile when there is no file (silently),
   // the file cannot be read or decoded (the reader's line), or it fails Profile::IsValid
   // ("Loaded profile is not valid"). A stream of another class counts as undecodable. The
   // file itself is never changed here.
@@ -39,11 +33,6 @@ class FileIO {
   // Missions won so far: 0 without a readable file; a stored negative count reads as 0.
   static int32_t LoadCampaignProfile();
 
-  // The hand of a new player, taken from the catalogues by entry (see above), no name.
-  // A catalogue too short for an entry is logged; such a slot holds the catalogue's first
-  // card (any card of its kind when the catalogue is empty), a unit slot with 0 reserves,
-  // so the profile stays valid and the slot is never playable.
-  static Profile CreateDefaultProfile(const CardCatalogues& catalogues);
 
  private:
   // Data folder + "//profile"; the side index and ".dat" follow. Empty until initialised.

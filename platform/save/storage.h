@@ -28,7 +28,10 @@ class Storage {
   static std::optional<std::vector<uint8_t>> ReadAll(const std::string& path);
 
   // Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it
-  // over `path`. On failure logs an error line, removes the temporary file and returns false;
+  // over `path`. A symbolic link is written through: its target is replaced (created, when the
+  // link dangles) and the link stays. A replaced file keeps its permission bits; a new one
+  // gets 0666 less the umask. Anything other than a regular file (a folder, a FIFO, a device)
+  // is refused. On failure logs an error line, removes the temporary file and returns false;
   // the previous content of `path` is untouched.
   static bool WriteAll(const std::string& path, std::span<const uint8_t> bytes);
 };

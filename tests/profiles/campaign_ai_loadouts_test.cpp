@@ -95,7 +95,7 @@ TEST(CampaignAILoadoutsTest, EveryThirdOfTheCampaignIsDearerThanTheLast) {
 
 TEST(CampaignAILoadoutsTest, TheComputersProfileIsACopyWithDefaultDefendersAndAFreshName) {
   engine::RandomStateGuard random;
-  const Profile defaults = FileIO::CreateDefaultProfile(Catalogues());
+  const Profile defaults = Profile::CreateDefaultProfile(Catalogues());
   LogCapture log;
 
   engine::Random::Script({0.9, 5});
@@ -133,7 +133,7 @@ class OutOfRangeMissionTest : public testing::TestWithParam<OutOfRange> {};
 
 TEST_P(OutOfRangeMissionTest, NeverReadsOutsideTheTableAndSaysSoOnce) {
   const OutOfRange& c = GetParam();
-  const Profile defaults = FileIO::CreateDefaultProfile(Catalogues());
+  const Profile defaults = Profile::CreateDefaultProfile(Catalogues());
   LogCapture log;
   const Profile profile = Missions::LoadCampaignAIProfile(c.missionIndex, Catalogues());
   EXPECT_TRUE(profile.IsValid());

@@ -280,7 +280,7 @@ TEST(CreateDefaultProfileTest, ShortCataloguesFillMissingSlotsWithoutReserves) {
   const std::vector<const Card*> defenders = {&archers};
   LogCapture log;
 
-  const Profile shortLists = FileIO::CreateDefaultProfile({attackers, defenders});
+  const Profile shortLists = Profile::CreateDefaultProfile({attackers, defenders});
   EXPECT_TRUE(shortLists.IsValid());
   EXPECT_EQ(shortLists.attackerLoadout, (std::vector<Id>{Id::Card_Ogre, Id::Card_Ogre, Id::Card_Knight, Id::Card_Giant}));
   EXPECT_EQ(shortLists.attackerAmounts, (std::vector<int32_t>{0, 0, 2, 1}));
@@ -290,7 +290,7 @@ TEST(CreateDefaultProfileTest, ShortCataloguesFillMissingSlotsWithoutReserves) {
   EXPECT_TRUE(log.Contains("needs 4 entries of allDefenderCards, it has 1"));
 
   log.Clear();
-  const Profile none = FileIO::CreateDefaultProfile({});
+  const Profile none = Profile::CreateDefaultProfile(CardCatalogues{});
   EXPECT_TRUE(none.IsValid());
   EXPECT_EQ(none.attackerLoadout, std::vector<Id>(4, Id::Card_Grunt));
   EXPECT_EQ(none.attackerAmounts, std::vector<int32_t>(4, 0));
@@ -298,7 +298,7 @@ TEST(CreateDefaultProfileTest, ShortCataloguesFillMissingSlotsWithoutReserves) {
   EXPECT_EQ(log.Count(LogLevel::Error), 2);
 
   log.Clear();
-  EXPECT_EQ(FileIO::CreateDefaultProfile(ShippedCatalogues()), ShippedDefault());
+  EXPECT_EQ(Profile::CreateDefaultProfile(ShippedCatalogues()), ShippedDefault());
   EXPECT_TRUE(log.Lines().empty());
 }
 

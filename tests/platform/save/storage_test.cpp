@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "tests/platform/save/env_guard.h"
 #include "tests/platform/save/file_size_limit.h"
 
 using namespace engine;
@@ -19,24 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<uint8_t> BytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-// Restores an environment variable when the test ends.
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-  }
-  ~EnvGuard() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class StorageTest : public testing::Test {
  protected:
@@ -169,4 +153,100 @@ TEST_F(StorageTest, AFullDiskKeepsThePreviousSave) {
   EXPECT_TRUE(log.Contains("No space left on device")) << (log.Lines().empty() ? "" : log.Lines()[0].text);
   EXPECT_EQ(content, BytesOf("old progress"));
   EXPECT_EQ(leftovers, std::vector<std::string>{"filler"});
+}
+
+// A save replaces only a regular file; what else sits at the path is left exactly as it was.
+TEST_F(StorageTest, AnythingButARegularFileIsRefusedAndLeftAlone) {
+  const fs::path fifo = root_ / "pipe.dat";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path folder = root_ / "folder.dat";
+  fs::create_directory(folder);
+  const fs::path linkToFifo = root_ / "via-link.dat";
+  fs::create_symlink(fifo, linkToFifo);
+
+  const std::pair<fs::path, const char*> cases[] = {
+      {fifo, "it is a FIFO, not a regular file"},
+      {folder, "it is a folder, not a regular file"},
+      {linkToFifo, " is a FIFO, not a regular file"},
+  };
+  for (const auto& [path, reason] : cases) {
+    LogCapture log;
+    EXPECT_FALSE(Storage::WriteAll(path.string(), BytesOf("data"))) << path;
+    ASSERT_EQ(log.Lines().size(), 1u) << path;
+    EXPECT_NE(log.Lines()[0].text.find("Could not save " + path.string() + ": "), std::string::npos);
+    EXPECT_NE(log.Lines()[0].text.find(reason), std::string::npos) << log.Lines()[0].text;
+    EXPECT_NE(log.Lines()[0].text.find("nothing was changed"), std::string::npos) << log.Lines()[0].text;
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(linkToFifo)));
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(Others(root_, "").size(), 3u) << "a temporary file was left behind";
+
+  // Device files can be made only by root; /dev/null is there for everyone.
+  struct stat before{}, after{};
+  ASSERT_EQ(stat("/dev/null", &before), 0);
+  LogCapture log;
+  EXPECT_FALSE(Storage::WriteAll("/dev/null", BytesOf("data")));
+  EXPECT_TRUE(log.Contains("it is a character device, not a regular file"));
+  ASSERT_EQ(stat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
+TEST_F(StorageTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
+  fs::create_directory(root_ / "real");
+  const fs::path real = root_ / "real" / "real.dat";
+  std::ofstream(real) << "old";
+  // A relative link resolves against the link's folder, not the current one.
+  const fs::path link = root_ / "link.dat";
+  fs::create_symlink("real/real.dat", link);
+  const fs::path chain = root_ / "chain.dat";
+  fs::create_symlink(link, chain);
+
+  ASSERT_TRUE(Storage::WriteAll(chain.string(), BytesOf("new")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(chain)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(Storage::ReadAll(real.string()), BytesOf("new"));
+  EXPECT_EQ(Others(root_ / "real", "real.dat"), std::vector<std::string>{}) << "the temporary file belongs beside the target";
+
+  // A dangling link names the file to create.
+  const fs::path dangling = root_ / "dangling.dat";
+  fs::create_symlink("real/created.dat", dangling);
+  ASSERT_TRUE(Storage::WriteAll(dangling.string(), BytesOf("fresh")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dangling)));
+  EXPECT_EQ(Storage::ReadAll((root_ / "real" / "created.dat").string()), BytesOf("fresh"));
+
+  // A loop of links has no file at its end.
+  fs::create_symlink(root_ / "loop-b", root_ / "loop-a");
+  fs::create_symlink(root_ / "loop-a", root_ / "loop-b");
+  LogCapture log;
+  EXPECT_FALSE(Storage::WriteAll((root_ / "loop-a").string(), BytesOf("x")));
+  EXPECT_TRUE(log.Contains("too many levels of symbolic links"));
+}
+
+TEST_F(StorageTest, AReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
+  const fs::path privateFile = root_ / "private.dat";
+  std::ofstream(privateFile) << "old";
+  ASSERT_EQ(chmod(privateFile.c_str(), 0600), 0);
+  const fs::path shared = root_ / "shared.dat";
+  std::ofstream(shared) << "old";
+  ASSERT_EQ(chmod(shared.c_str(), 0664), 0);
+
+  const mode_t oldMask = umask(027);
+  const bool wrotePrivate = Storage::WriteAll(privateFile.string(), BytesOf("new"));
+  const bool wroteShared = Storage::WriteAll(shared.string(), BytesOf("new"));
+  const bool wroteFresh = Storage::WriteAll((root_ / "fresh.dat").string(), BytesOf("new"));
+  umask(oldMask);
+
+  ASSERT_TRUE(wrotePrivate && wroteShared && wroteFresh);
+  const auto mode = [](const fs::path& p) {
+    struct stat info{};
+    stat(p.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(privateFile), 0600u);
+  EXPECT_EQ(mode(shared), 0664u) << "the umask applies to new files only";
+  EXPECT_EQ(mode(root_ / "fresh.dat"), 0640u);
+  EXPECT_EQ(Storage::ReadAll(privateFile.string()), BytesOf("new"));
 }
