@@ -162,7 +162,12 @@ struct CollisionSpace::Impl {
 
     void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
       std::vector<uint32_t>& list = ListOf(proxy);
-      while (!list.empty()) removeOverlappingPair(proxy, PartnerOf(proxy, list.back()), dispatcher);
+      while (!list.empty()) {
+        uint32_t n = list.back();
+        btBroadphaseProxy* partner = PartnerOf(proxy, n);
+        Unlink(n);
+        btHashedOverlappingPairCache::removeOverlappingPair(proxy, partner, dispatcher);
+      }
     }
 
     // Bullet calls this only on the way to destroying the proxy, which removes the pairs

@@ -3,6 +3,7 @@
 // overlapping colliders unloaded one by one.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -76,27 +77,30 @@ void BM_PlaceThenEnable(benchmark::State& state) {
 }
 BENCHMARK(BM_PlaceThenEnable)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-// (b) 2,000 triggers all touching each other (about two million pairs after one step),
-// destroyed one by one.
+// n triggers all touching each other (n^2 / 2 pairs), after one step.
+void Pile(Field& f, int n) {
+  RandomStateGuard guard;
+  Random::InitState(78);
+  for (int i = 0; i < n; ++i) {
+    SceneObject* o = f.world.CreateObject("Rubble");
+    float x = Random::Range(0.f, 0.5f);
+    float y = Random::Range(0.f, 0.5f);
+    float z = Random::Range(0.f, 0.5f);
+    o->SetPosition({x, y, z});
+    o->AddBehaviour<SphereCollider>(0.5f)->SetTrigger(true);
+    f.objects.push_back(o);
+  }
+  f.physics.FixedStep(f.world);
+}
+
+// (b) A pile of triggers all touching each other (two million pairs at 2,000) destroyed one
+// by one.
 void BM_UnloadOverlapping(benchmark::State& state) {
   int n = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     auto f = std::make_unique<Field>();
-    {
-      RandomStateGuard guard;
-      Random::InitState(78);
-      for (int i = 0; i < n; ++i) {
-        SceneObject* o = f->world.CreateObject("Rubble");
-        float x = Random::Range(0.f, 0.5f);
-        float y = Random::Range(0.f, 0.5f);
-        float z = Random::Range(0.f, 0.5f);
-        o->SetPosition({x, y, z});
-        o->AddBehaviour<SphereCollider>(0.5f)->SetTrigger(true);
-        f->objects.push_back(o);
-      }
-    }
-    f->physics.FixedStep(f->world);
+    Pile(*f, n);
     state.counters["touching"] = f->physics.LastStepStats().touchingPairs;
     state.ResumeTiming();
     for (SceneObject* o : f->objects) f->world.DestroyImmediate(o);
@@ -106,7 +110,25 @@ void BM_UnloadOverlapping(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_UnloadOverlapping)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UnloadOverlapping)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One lone collider switched off and on again while a pile of n elsewhere holds its pairs:
+// what leaving costs should not depend on the pile.
+void BM_LeaveBesideAPile(benchmark::State& state) {
+  Field f;
+  Pile(f, int(state.range(0)));
+  SceneObject* lone = f.world.CreateObject("Lone");
+  lone->SetPosition({20, 0, 0});
+  Collider* collider = lone->AddBehaviour<SphereCollider>(0.5f);
+  collider->SetTrigger(true);
+  std::array<Collider*, 4> found{};
+  for (auto _ : state) {
+    collider->SetEnabled(false);
+    collider->SetEnabled(true);
+    benchmark::DoNotOptimize(f.physics.OverlapSphere({20, 0, 0}, 0.1f, found, Physics::kAllLayers));
+  }
+}
+BENCHMARK(BM_LeaveBesideAPile)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace engine
