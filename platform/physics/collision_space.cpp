@@ -90,9 +90,10 @@ struct CollisionSpace::Impl {
     }
   };
 
-  // Bullet's hashed pair cache finds a proxy's pairs by scanning every pair, so taking out
-  // one of n piled-up shapes cost O(n^2). This one also lists each shape's pairs (a link per
-  // pair, its number kept in the pair, its place in both shapes' lists kept in the link), so
+  // Bullet's hashed pair cache finds a proxy's pairs by scanning every pair (twice per
+  // removal), so taking out one of n piled-up shapes would cost O(n^2). This one also lists
+  // each shape's pairs: a link per pair, whose number + 1 rides in the pair's spare field
+  // (which the hashed cache never uses) and which knows its place in both shapes' lists, so
   // a shape leaves at the cost of its own pairs.
   struct IndexedPairCache : btHashedOverlappingPairCache {
     struct Link {
