@@ -72,7 +72,12 @@ struct CollisionSpace::Impl {
     uint32_t group = 0;
     uint32_t stamp = 0;     // query de-duplication
     int layer = 0;
-    bool alive = false, enabled = false, validPose = false, validSize = false, inWorld = false, trigger = false;
+    bool alive = false, enabled = false, validPose = false, validSize = false, trigger = false;
+    // Taking part (active when last refreshed) and actually in Bullet's world: an entry that
+    // joins or is re-filtered waits outside until the next step or query, so it enters the
+    // broad phase once, at its pose by then.
+    bool entered = false, inWorld = false, queued = false;
+    bool contactsEnded = false;  // since the last step: its pairs of that step no longer count
     bool Active() const { return alive && enabled && validPose && validSize; }
   };
 
@@ -85,6 +90,94 @@ struct CollisionSpace::Impl {
     }
   };
 
+  // Bullet's hashed pair cache finds a proxy's pairs by scanning every pair (twice per
+  // removal), so taking out one of n piled-up shapes would cost O(n^2). This one also lists
+  // each shape's pairs: a link per pair, whose number + 1 rides in the pair's spare field
+  // (which the hashed cache never uses) and which knows its place in both shapes' lists, so
+  // a shape leaves at the cost of its own pairs.
+  struct IndexedPairCache : btHashedOverlappingPairCache {
+    struct Link {
+      btBroadphaseProxy* proxy[2];
+      uint32_t slot[2];  // place in each shape's list
+    };
+    std::vector<Link> links;
+    std::vector<uint32_t> freeLinks;
+    std::vector<std::vector<uint32_t>> byShape;  // link numbers, by shape id
+
+    static ShapeId IdOf(const btBroadphaseProxy* p) {
+      return ShapeId(static_cast<const btCollisionObject*>(p->m_clientObject)->getUserIndex());
+    }
+    std::vector<uint32_t>& ListOf(const btBroadphaseProxy* p) {
+      ShapeId id = IdOf(p);
+      if (id >= byShape.size()) byShape.resize(id + 1);
+      return byShape[id];
+    }
+
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
+      btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
+      // A new pair comes zeroed; an existing one already carries its link.
+      if (!pair || pair->m_internalTmpValue != 0) return pair;
+      uint32_t n;
+      if (freeLinks.empty()) {
+        n = uint32_t(links.size());
+        links.emplace_back();
+      } else {
+        n = freeLinks.back();
+        freeLinks.pop_back();
+      }
+      Link& l = links[n];
+      for (int side = 0; side < 2; ++side) {
+        btBroadphaseProxy* p = side == 0 ? pair->m_pProxy0 : pair->m_pProxy1;
+        std::vector<uint32_t>& list = ListOf(p);
+        l.proxy[side] = p;
+        l.slot[side] = uint32_t(list.size());
+        list.push_back(n);
+      }
+      pair->m_internalTmpValue = int(n) + 1;
+      return pair;
+    }
+
+    void Unlink(uint32_t n) {
+      const Link l = links[n];
+      for (int side = 0; side < 2; ++side) {
+        std::vector<uint32_t>& list = ListOf(l.proxy[side]);
+        uint32_t moved = list.back();
+        list[l.slot[side]] = moved;
+        list.pop_back();
+        if (moved == n) continue;
+        Link& m = links[moved];
+        m.slot[m.proxy[0] == l.proxy[side] ? 0 : 1] = l.slot[side];
+      }
+      freeLinks.push_back(n);
+    }
+
+    void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher* dispatcher) override {
+      if (btBroadphasePair* pair = findPair(p0, p1)) Unlink(uint32_t(pair->m_internalTmpValue - 1));
+      return btHashedOverlappingPairCache::removeOverlappingPair(p0, p1, dispatcher);
+    }
+
+    btBroadphaseProxy* PartnerOf(const btBroadphaseProxy* p, uint32_t n) const {
+      const Link& l = links[n];
+      return l.proxy[0] == p ? l.proxy[1] : l.proxy[0];
+    }
+
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+      std::vector<uint32_t>& list = ListOf(proxy);
+      while (!list.empty()) {
+        uint32_t n = list.back();
+        btBroadphaseProxy* partner = PartnerOf(proxy, n);
+        Unlink(n);
+        btHashedOverlappingPairCache::removeOverlappingPair(proxy, partner, dispatcher);
+      }
+    }
+
+    // Bullet calls this only on the way to destroying the proxy, which removes the pairs
+    // anyway; removing them here (which also frees what they hold) saves a lookup per pair.
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+      removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    }
+  };
+
   struct Candidate {
     uint64_t key;
     ShapeId a, b;
@@ -92,7 +185,8 @@ struct CollisionSpace::Impl {
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  IndexedPairCache pairCache;
+  btDbvtBroadphase broadphase{&pairCache};
   btCollisionWorld world{&dispatcher, &broadphase, &config};
   PairFilter filter;
 
@@ -104,10 +198,12 @@ struct CollisionSpace::Impl {
   bool matrixChanged = false;
 
   std::vector<ContactPair> contacts;     // the last step's pairs, as handed out
-  std::vector<uint64_t> touching;        // keys still touching (ends removed at once)
+  std::vector<uint64_t> touching;        // the last step's keys (ended ones stay, flagged per entry)
   uint64_t endings = 0;                  // grows whenever contacts are ended between steps
   uint64_t endingsAtStep = 0;
   std::vector<Candidate> candidates;
+  std::vector<ShapeId> waiting;  // entries to put into Bullet's world at the next step or query
+  std::vector<ShapeId> ended;    // entries whose contactsEnded is set
   ContactStepStats stats;
 
   std::vector<ShapeId> scratch;
@@ -153,18 +249,18 @@ struct CollisionSpace::Impl {
     broadphase.setAabb(e.object->getBroadphaseHandle(), Bt(e.world.center - ext), Bt(e.world.center + ext), &dispatcher);
   }
 
-  // Puts the entry into Bullet's world or takes it out, to match its state.
+  // Lets the entry join or leave, to match its state. Leaving is at once (its contacts end);
+  // joining waits for the next step or query.
   void Refresh(ShapeId id) {
     Entry& e = entries[id];
     bool want = e.Active();
-    if (e.inWorld && !want) {
-      world.removeCollisionObject(e.object.get());
-      e.inWorld = false;
-      ForgetContacts(e.sequence);
-    } else if (!e.inWorld && want) {
-      world.addCollisionObject(e.object.get(), int(1u << e.layer), int(matrix[e.layer]));
-      e.inWorld = true;
-      PushBounds(e);
+    if (e.entered && !want) {
+      TakeOut(e);
+      e.entered = false;
+      ForgetContacts(id);
+    } else if (!e.entered && want) {
+      e.entered = true;
+      Enqueue(id);
     }
   }
 
@@ -172,26 +268,62 @@ struct CollisionSpace::Impl {
   void Reinsert(ShapeId id) {
     Entry& e = entries[id];
     if (!e.inWorld) return;
+    TakeOut(e);
+    Enqueue(id);
+  }
+
+  void TakeOut(Entry& e) {
+    if (!e.inWorld) return;
     world.removeCollisionObject(e.object.get());
-    world.addCollisionObject(e.object.get(), int(1u << e.layer), int(matrix[e.layer]));
-    PushBounds(e);
+    e.inWorld = false;
   }
 
-  void ForgetContacts(uint32_t sequence) {
+  void Enqueue(ShapeId id) {
+    if (entries[id].queued) return;
+    entries[id].queued = true;
+    waiting.push_back(id);
+  }
+
+  // Dbvt insertion sends equal boxes down the same branch, so shapes entering at one spot
+  // would build a chain as deep as their number; here each enters once, where it is by now.
+  void PutInWaiting() {
+    for (ShapeId id : waiting) {
+      Entry& e = entries[id];
+      if (!e.queued) continue;  // removed, and the id possibly queued again since
+      e.queued = false;
+      if (!e.entered || e.inWorld) continue;
+      world.addCollisionObject(e.object.get(), int(1u << e.layer), int(matrix[e.layer]));
+      e.inWorld = true;
+      PushBounds(e);
+    }
+    waiting.clear();
+  }
+
+  // The entry's pairs of the last step no longer count: flagged, not erased, so that it
+  // costs nothing however many pairs there are.
+  void ForgetContacts(ShapeId id) {
     ++endings;
-    std::erase_if(touching, [sequence](uint64_t k) { return uint32_t(k >> 32) == sequence || uint32_t(k) == sequence; });
+    Entry& e = entries[id];
+    if (e.contactsEnded) return;
+    e.contactsEnded = true;
+    ended.push_back(id);
   }
 
-  void ApplyMatrix() {
-    if (!matrixChanged) return;
-    matrixChanged = false;
-    for (ShapeId id = 0; id < entries.size(); ++id) Reinsert(id);
+  bool Ended(ShapeId id) const { return entries[id].contactsEnded; }
+
+  // Makes the broad phase current: the contact matrix applied, waiting entries put in.
+  void BringUpToDate() {
+    if (matrixChanged) {
+      matrixChanged = false;
+      for (ShapeId id = 0; id < entries.size(); ++id) Reinsert(id);
+    }
+    PutInWaiting();
   }
 
   // Collects the active entries on `mask` that touch `shape` into `scratch`, sorted by order
   // of addition.
   void Gather(const WorldShape& shape, uint32_t mask) {
-    ApplyMatrix();
+    BringUpToDate();
     scratch.clear();
     Vec3 ext = shape.AabbExtents();
     struct Collect : btBroadphaseAabbCallback {
@@ -253,7 +385,7 @@ void CollisionSpace::Remove(ShapeId id) {
   Impl::Entry& e = impl_->At(id);
   e.enabled = false;
   impl_->Refresh(id);
-  impl_->ForgetContacts(e.sequence);
+  impl_->ForgetContacts(id);
   e = Impl::Entry{};
   impl_->freeIds.push_back(id);
   --impl_->live;
@@ -294,7 +426,7 @@ void CollisionSpace::SetLayer(ShapeId id, int layer) {
   layer = std::clamp(layer, 0, 31);
   if (e.layer == layer) return;
   e.layer = layer;
-  impl_->ForgetContacts(e.sequence);  // a new layer is a new set of contacts
+  impl_->ForgetContacts(id);  // a new layer is a new set of contacts
   impl_->Reinsert(id);
 }
 
@@ -352,7 +484,7 @@ uint32_t CollisionSpace::LayerCollisionMask(int layer) const {
 
 const std::vector<ContactPair>& CollisionSpace::StepContacts() {
   Impl& m = *impl_;
-  m.ApplyMatrix();
+  m.BringUpToDate();
   m.world.computeOverlappingPairs();
 
   m.candidates.clear();
@@ -380,9 +512,11 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
   size_t j = 0;
   for (const Impl::Candidate& c : m.candidates) {
     while (j < m.touching.size() && m.touching[j] < c.key) ++j;
-    bool lasting = j < m.touching.size() && m.touching[j] == c.key;
+    bool lasting = j < m.touching.size() && m.touching[j] == c.key && !m.Ended(c.a) && !m.Ended(c.b);
     m.contacts.push_back({c.a, c.b, !lasting});
   }
+  for (ShapeId id : m.ended) m.entries[id].contactsEnded = false;
+  m.ended.clear();
   m.touching.clear();
   for (const Impl::Candidate& c : m.candidates) m.touching.push_back(c.key);
   m.stats.touchingPairs = int(m.contacts.size());
@@ -396,6 +530,7 @@ bool CollisionSpace::IsTouching(ShapeId a, ShapeId b) const {
   // Nothing ended since the step: every pair it found still stands (the usual case, and
   // the one asked for before each callback).
   if (impl_->endings == impl_->endingsAtStep) return true;
+  if (impl_->Ended(a) || impl_->Ended(b)) return false;
   uint32_t sa = impl_->entries[a].sequence, sb = impl_->entries[b].sequence;
   uint64_t key = sa < sb ? PairKey(sa, sb) : PairKey(sb, sa);
   return std::binary_search(impl_->touching.begin(), impl_->touching.end(), key);
@@ -567,7 +702,7 @@ bool CollisionSpace::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uin
   if (!Sane(origin) || !Sane(direction) || std::isnan(maxDistance)) return false;
   Vec3 dir = direction.Normalized();
   if (dir == Vec3{} || !(maxDistance >= 0)) return false;
-  m.ApplyMatrix();
+  m.BringUpToDate();
   maxDistance = std::min(maxDistance, kMaxCoordinate);
   // Reaching a little past the end finds a shape lying exactly at the maximum distance.
   float reach = maxDistance + kTouchTolerance;
@@ -624,7 +759,7 @@ bool CollisionSpace::RaycastReference(Vec3 origin, Vec3 direction, float maxDist
   if (!Sane(origin) || !Sane(direction) || std::isnan(maxDistance)) return false;
   Vec3 dir = direction.Normalized();
   if (dir == Vec3{} || !(maxDistance >= 0)) return false;
-  m.ApplyMatrix();
+  m.BringUpToDate();
   maxDistance = std::min(maxDistance, kMaxCoordinate);
   // Reaching a little past the end finds a shape lying exactly at the maximum distance.
   float reach = maxDistance + kTouchTolerance;

@@ -504,5 +504,143 @@ TEST(CollisionSpaceContacts, NonFiniteValuesLeaveTheShapeOut) {
   EXPECT_EQ(space.OverlapBox({0, 0, 0}, {NAN, 1, 1}, {}, kAll, out), 0);
 }
 
+// ---------------------------------------------------------------- broad phase bookkeeping
+
+// A shape as the test remembers it: what the space should hold.
+struct ModelShape {
+  ShapeId id = kNoShape;
+  int order = 0;     // order of addition
+  bool on = false;   // enabled
+  bool ended = false;  // its contacts were ended since the last step
+};
+
+std::vector<std::string> Expected(const CollisionSpace& space, const std::vector<ModelShape>& shapes,
+                                  const std::vector<std::pair<int, int>>& before, std::vector<std::pair<int, int>>& now) {
+  now.clear();
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < shapes.size(); ++i)
+    for (size_t j = i + 1; j < shapes.size(); ++j) {
+      const ModelShape& a = shapes[i];
+      const ModelShape& b = shapes[j];
+      if (!a.on || !b.on || (!space.IsTrigger(a.id) && !space.IsTrigger(b.id))) continue;
+      if (!ShapesTouch(space.Shape(a.id), space.Shape(b.id), CollisionSpace::kTouchTolerance)) continue;
+      std::pair<int, int> key{a.order, b.order};
+      bool lasting = !a.ended && !b.ended && std::find(before.begin(), before.end(), key) != before.end();
+      now.push_back(key);
+      lines.push_back((lasting ? "stay " : "begin ") + std::to_string(a.order) + "-" + std::to_string(b.order));
+    }
+  return lines;
+}
+
+std::vector<std::string> Described(const std::vector<ContactPair>& pairs, const std::vector<ModelShape>& shapes) {
+  auto orderOf = [&](ShapeId id) {
+    for (const ModelShape& s : shapes)
+      if (s.id == id) return s.order;
+    return -1;
+  };
+  std::vector<std::string> lines;
+  for (const ContactPair& p : pairs)
+    lines.push_back((p.begin ? "begin " : "stay ") + std::to_string(orderOf(p.a)) + "-" + std::to_string(orderOf(p.b)));
+  return lines;
+}
+
+// Adds, removals (ids reused), switching off and on, moves and layer changes in a crowded
+// space: every step reports exactly the touching pairs a check of all pairs finds, in order
+// of addition, begin exactly when the pair is new or one of its shapes was out meanwhile.
+TEST(CollisionSpaceBookkeeping, ContactsMatchAllPairsThroughChurn) {
+  RandomStateGuard guard;
+  Random::InitState(31);
+  CollisionSpace space;
+  std::vector<ModelShape> shapes;  // in order of addition
+  int added = 0;
+  auto spot = [] {
+    float x = Random::Range(-3.f, 3.f);
+    float y = Random::Range(-3.f, 3.f);
+    float z = Random::Range(-1.f, 1.f);
+    return Vec3{x, y, z};
+  };
+  auto add = [&] {
+    int kind = Random::Range(0, 3);
+    ShapeSize size = kind == 0   ? ShapeSize::Sphere(Random::Range(0.2f, 0.8f))
+                     : kind == 1 ? ShapeSize::Box({0.4f, Random::Range(0.1f, 0.9f), 0.3f})
+                                 : ShapeSize::Capsule(0.3f, Random::Range(0.7f, 2.f));
+    bool trigger = Random::Range(0, 3) != 0;
+    // Half of them appear at a shared spot and are placed afterwards, as a level load does.
+    bool atSpot = Random::Range(0, 2) == 0;
+    Vec3 p = spot();
+    ShapeId id = space.Add(size, atSpot ? Vec3{} : p, Quat::Identity(), 0, trigger, nullptr);
+    if (atSpot) space.SetPose(id, p, Quat::Euler(0, 0, Random::Range(0.f, 90.f)));
+    shapes.push_back({id, added++, true, false});
+  };
+  for (int i = 0; i < 120; ++i) add();
+
+  std::vector<std::pair<int, int>> before, now;
+  for (int step = 0; step < 120; ++step) {
+    for (int k = 0; k < 12; ++k) {
+      size_t i = size_t(Random::Range(0, int(shapes.size())));
+      ModelShape& s = shapes[i];
+      switch (Random::Range(0, 6)) {
+        case 0:
+          space.Remove(s.id);
+          shapes.erase(shapes.begin() + std::ptrdiff_t(i));
+          add();
+          break;
+        case 1:
+          s.on = !s.on;
+          space.SetEnabled(s.id, s.on);
+          s.ended = true;
+          break;
+        case 2:
+          space.SetLayer(s.id, space.Layer(s.id) == 0 ? 1 : 0);
+          s.ended = true;
+          break;
+        case 3:
+          space.SetTrigger(s.id, !space.IsTrigger(s.id));
+          break;
+        default:
+          space.SetPose(s.id, spot(), Quat::Identity());
+      }
+    }
+    std::vector<std::string> expected = Expected(space, shapes, before, now);
+    ASSERT_EQ(Described(space.StepContacts(), shapes), expected) << "step " << step;
+    before = now;
+    for (ModelShape& s : shapes) s.ended = false;
+  }
+}
+
+// One of a pile of shapes that all touch leaves: its contacts end at once, every other goes on.
+TEST(CollisionSpaceBookkeeping, RemovingOneOfAPileEndsExactlyItsContacts) {
+  CollisionSpace space;
+  std::vector<ShapeId> pile;
+  for (int i = 0; i < 40; ++i)
+    pile.push_back(space.Add(ShapeSize::Sphere(0.5f), {0.01f * float(i), 0, 0}, {}, 0, true, nullptr));
+  ASSERT_EQ(space.StepContacts().size(), 40u * 39u / 2);
+
+  ShapeId gone = pile[17];
+  space.Remove(gone);
+  for (ShapeId a : pile)
+    for (ShapeId b : pile)
+      if (a < b && a != gone && b != gone) {
+        ASSERT_TRUE(space.IsTouching(a, b)) << a << "-" << b;
+      }
+  for (ShapeId other : pile) {
+    if (other != gone) {
+      EXPECT_FALSE(space.IsTouching(gone, other));
+    }
+  }
+
+  // A newcomer may take the freed id: its contacts begin, the others stay.
+  ShapeId newcomer = space.Add(ShapeSize::Sphere(0.5f), {0.2f, 0, 0}, {}, 0, true, nullptr);
+  const std::vector<ContactPair>& pairs = space.StepContacts();
+  ASSERT_EQ(pairs.size(), 40u * 39u / 2);
+  for (const ContactPair& p : pairs) EXPECT_EQ(p.begin, p.a == newcomer || p.b == newcomer);
+  // Everything leaves; nothing is left behind in the broad phase.
+  for (ShapeId id : pile)
+    if (id != gone) space.Remove(id);
+  space.Remove(newcomer);
+  EXPECT_TRUE(space.StepContacts().empty());
+  EXPECT_EQ(space.LastStepStats().candidatePairs, 0);
+}
+
 }  // namespace
 }  // namespace engine

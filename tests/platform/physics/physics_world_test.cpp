@@ -329,6 +329,57 @@ TEST(PhysicsWorldDeterminism, SameCallbacksInTheSameOrder) {
   EXPECT_NE(RunCrowd(6, 0), first);
 }
 
+// A crowd spawned either at one spot with colliders on and placed afterwards, or placed
+// before its colliders go on; every callback of every step, in order.
+Journal RunSpawn(bool enableAtSpawnPoint) {
+  RandomStateGuard guard;
+  Random::InitState(11);
+  World world;
+  PhysicsWorld physics(world);
+  Journal journal;
+  std::vector<SceneObject*> crowd;
+  std::vector<Vec3> spots;
+  for (int i = 0; i < 80; ++i) {
+    float x = Random::Range(-4.f, 4.f);
+    float z = Random::Range(-2.f, 2.f);
+    spots.push_back({x, 0, z});
+  }
+  for (int i = 0; i < 80; ++i) {
+    SceneObject* o = world.CreateObject("u" + std::to_string(i));
+    if (!enableAtSpawnPoint) o->SetPosition(spots[size_t(i)]);
+    if (i % 2 == 0)
+      o->AddBehaviour<SphereCollider>(0.4f)->SetTrigger(true);
+    else
+      o->AddBehaviour<BoxCollider>(Vec3{0.5f, 1, 0.5f})->SetTrigger(i % 4 == 1);
+    o->AddBehaviour<Recorder>(&journal, o->Name());
+    crowd.push_back(o);
+  }
+  if (enableAtSpawnPoint) {
+    // A query at the spawn point sees them all there; then they are placed.
+    std::array<Collider*, 100> found{};
+    EXPECT_EQ(physics.OverlapSphere({}, 0.1f, found, Physics::kAllLayers), 80);
+    for (size_t i = 0; i < crowd.size(); ++i) crowd[i]->SetPosition(spots[i]);
+  }
+  for (int step = 0; step < 20; ++step) {
+    if (step == 5) {
+      // Switched off, moved while off, switched on again: they come back where they are.
+      for (size_t i = 0; i < crowd.size(); i += 3) crowd[i]->GetBehaviour<Collider>()->SetEnabled(false);
+      for (size_t i = 0; i < crowd.size(); i += 3) crowd[i]->Translate({0.7f, 0, 0});
+      for (size_t i = 0; i < crowd.size(); i += 3) crowd[i]->GetBehaviour<Collider>()->SetEnabled(true);
+    }
+    for (size_t i = 0; i < crowd.size(); ++i) crowd[i]->Translate({i % 2 == 0 ? 0.05f : -0.05f, 0, 0});
+    physics.FixedStep(world);
+    journal.push_back("--");
+  }
+  return journal;
+}
+
+TEST(PhysicsWorldSpawn, EnabledAtOneSpotThenPlacedGivesTheContactsOfPlacedFirst) {
+  Journal placedFirst = RunSpawn(false);
+  EXPECT_GT(placedFirst.size(), 200u);
+  EXPECT_EQ(RunSpawn(true), placedFirst);
+}
+
 TEST(PhysicsWorldSettings, SolverIterationsAreKept) {
   World world;
   PhysicsWorld physics(world);
