@@ -6,10 +6,22 @@
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/scene/application.h"
 #include "platform/scene/input.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/input_field.h"
 
 namespace engine {
 namespace {
+
+// Escape belongs to a text field while one is being edited (it restores the text there).
+bool TextBeingEdited() {
+  const EventSystem* events = EventSystem::Current();
+  const SceneObject* selected = events ? events->Selected() : nullptr;
+  const InputField* field = selected ? selected->GetBehaviour<InputField>() : nullptr;
+  return field && field->IsFocused();
+}
 
 Key MapKey(SDL_Keycode k) {
   switch (k) {
@@ -198,6 +210,8 @@ bool DesktopWindow::PumpEvents() {
         Key k = MapKey(ev.key.keysym.sym);
         if (k == Key::None) break;
         queue(ev.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, static_cast<int>(k), {});
+        // The game has no use for Escape, so on the desktop it quits, like closing the window.
+        if (k == Key::Escape && ev.type == SDL_KEYDOWN && !TextBeingEdited()) Application::Quit();
         break;
       }
       case SDL_TEXTINPUT:
