@@ -11,7 +11,7 @@ std::string HostUsage(std::string_view program) {
          "  --screenshot FILE  draw offscreen, save the last frame to FILE (a PNG) and end\n"
          "                     (frame 1 unless --frames says otherwise; needs a display)\n"
          "  --frames N         frames to run, 1 to " + std::to_string(HostOptions::kMaxFrames) +
-         ", each 1/60 s long (default: until the window closes)\n"
+         ", 1/60 s each (default: until closed)\n"
          "  --size WxH         window size in points, each side 16 to 8192 (default 1280x720)\n"
          "  --headless         no window and no sound, even when a display exists\n"
          "  --help, -h         print this and end\n"
