@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of tools/packages.txt that are missing, then configures
-# the build folder. Quiet when everything is there; safe to run any number of times.
+# Installs the Debian packages of tools/packages.txt, and of tools/packages-LIST.txt for each
+# LIST argument ("test", "sanitize"), that are missing, then configures the build folder
+# ($SIEGELINE_BUILD, default build/) with the CMake arguments in $SIEGELINE_CMAKE_ARGS.
+# Prints the build folder on its last line. Quiet when everything is there; safe to run any
+# number of times.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+lists=("$root/tools/packages.txt")
+for name in "$@"; do
+  list="$root/tools/packages-$name.txt"
+  [[ -f "$list" ]] || { echo "setup: no package list $list" >&2; exit 2; }
+  lists+=("$list")
+done
+
 missing=()
-while read -r pkg; do
-  [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done < "$root/tools/packages.txt"
+for list in "${lists[@]}"; do
+  while read -r pkg; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+  done < "$list"
+done
 
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}" >&2
@@ -30,7 +42,17 @@ if ((${#missing[@]})); then
 fi
 
 build="${SIEGELINE_BUILD:-$root/build}"
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Configured again after an install: the build enables the tests and benchmarks only when
+# their packages are there, and reads that at configure time.
+if [[ ! -f "$build/CMakeCache.txt" ]] || ((${#missing[@]})); then
+  read -r -a extra <<<"${SIEGELINE_CMAKE_ARGS:-}"
+  log=$(mktemp)
+  if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "setup: could not configure $build" >&2
+    exit 1
+  fi
+  rm -f "$log"
 fi
 echo "$build"

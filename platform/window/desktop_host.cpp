@@ -1,7 +1,6 @@
 #include "platform/window/desktop_host.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -11,67 +10,9 @@
 #include "platform/scene/input.h"
 #include "platform/scene/world.h"
 #include "platform/window/desktop_window.h"
+#include "platform/window/frame_pacer.h"
 
 namespace engine {
-namespace {
-
-bool ParseInt(const char* s, int& out) {
-  char* end = nullptr;
-  long v = std::strtol(s, &end, 10);
-  if (!s[0] || *end || v < 0 || v > 1000000000) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
-}  // namespace
-
-bool ParseHostOptions(int argc, char** argv, HostOptions& out) {
-  bool framesGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
-        Log::Error(a + " needs " + what);
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    if (a == "--screenshot") {
-      const char* v = value("a file name");
-      if (!v) return false;
-      out.screenshotPath = v;
-    } else if (a == "--frames") {
-      const char* v = value("a number of frames");
-      if (!v) return false;
-      if (!ParseInt(v, out.frames) || out.frames < 1) {
-        Log::Error(std::string("--frames needs a whole number of at least 1, not ") + v);
-        return false;
-      }
-      framesGiven = true;
-    } else if (a == "--size") {
-      const char* v = value("a size such as 1280x720");
-      if (!v) return false;
-      std::string s = v;
-      size_t x = s.find('x');
-      int w = 0, h = 0;
-      if (x == std::string::npos || !ParseInt(s.substr(0, x).c_str(), w) || !ParseInt(s.substr(x + 1).c_str(), h) ||
-          w < 16 || h < 16 || w > 8192 || h > 8192) {
-        Log::Error("--size needs WIDTHxHEIGHT between 16 and 8192, not " + s);
-        return false;
-      }
-      out.width = w;
-      out.height = h;
-    } else if (a == "--headless") {
-      out.headless = true;
-    } else {
-      Log::Error("Unknown argument: " + a);
-      return false;
-    }
-  }
-  if (!out.screenshotPath.empty() && !framesGiven) out.frames = 1;
-  return true;
-}
-
 namespace {
 
 // The runtime the host's window (or its absence) calls for. Screenshots and headless runs
@@ -119,14 +60,21 @@ int DesktopHost::Run(const HostOptions& options, const ContactMatrix& contacts, 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   int vsync = -2;
+  bool swapWaits = false;  // the shown window's swap waits for the display
+  FramePacer pacer;
   int frame = 0;
+  if (!window && options.frames < 0)
+    Log::Info("Host: no window and no --frames: running at " +
+              std::to_string(FramePacer::Rate(Application::TargetFrameRate())) + " frames per second until interrupted");
   for (;;) {
     if (window) {
       if (!window->PumpEvents()) break;
       if (screenshot) Input::SetScreenSize(options.width, options.height);
-      if (vsync != Application::VSyncCount()) {
+      // A hidden screenshot window never swaps, so its vertical sync does not matter.
+      if (!screenshot && vsync != Application::VSyncCount()) {
         vsync = Application::VSyncCount();
-        if (!window->SetVSync(vsync)) Log::Info("Window: vertical sync setting not available");
+        swapWaits = window->SetVSync(vsync) && vsync > 0;
+        if (!swapWaits && vsync > 0) Log::Info("Window: vertical sync setting not available");
       }
     }
     const auto now = Clock::now();
@@ -142,11 +90,9 @@ int DesktopHost::Run(const HostOptions& options, const ContactMatrix& contacts, 
     ++frame;
     if (options.frames >= 0 && frame >= options.frames) break;
     if (Application::QuitRequested()) break;
-    const int fps = Application::TargetFrameRate();
-    if (fps > 0 && options.frames < 0) {
-      auto target = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      std::this_thread::sleep_until(target);
-    }
+    // Counted frames run as fast as they can; the rest are held to the target rate
+    // unless the display's refresh already holds them.
+    if (options.frames < 0 && !swapWaits) pacer.Wait(Application::TargetFrameRate());
   }
   if (screenshot) {
     if (!renderer.SaveScreenshot(options.screenshotPath)) return 1;

@@ -8,22 +8,9 @@
 #include <string>
 
 #include "platform/runtime/runtime.h"
+#include "platform/window/host_options.h"
 
 namespace engine {
-
-struct HostOptions {
-  std::string screenshotPath;  // non-empty: save frame `frames` to this PNG and end
-  int frames = -1;             // frames to run (-1: until closed)
-  int width = 1280, height = 720;
-  bool headless = false;       // no window and no sound, even when a display exists
-  // Frame time for runs with a frame count (screenshots): fixed, so frame N is the same
-  // picture on every machine. Interactive runs use the measured time.
-  float fixedFrameTime = 1.0f / 60.0f;
-};
-
-// Reads --screenshot FILE, --frames N, --size WxH and --headless; false (with an error
-// line naming the argument) on anything else.
-bool ParseHostOptions(int argc, char** argv, HostOptions& out);
 
 class DesktopHost {
  public:

@@ -6,10 +6,22 @@
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/scene/application.h"
 #include "platform/scene/input.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/input_field.h"
 
 namespace engine {
 namespace {
+
+// Escape belongs to a text field while one is being edited (it restores the text there).
+bool TextBeingEdited() {
+  const EventSystem* events = EventSystem::Current();
+  const SceneObject* selected = events ? events->Selected() : nullptr;
+  const InputField* field = selected ? selected->GetBehaviour<InputField>() : nullptr;
+  return field && field->IsFocused();
+}
 
 Key MapKey(SDL_Keycode k) {
   switch (k) {
@@ -59,6 +71,21 @@ void QueueUtf8(const char* s) {
   }
 }
 
+// Probing the Wayland driver with no compositor to talk to makes libwayland print "error:
+// XDG_RUNTIME_DIR is invalid" on machines with no display at all; SDL then moves on to the
+// next driver anyway, so the probe is left out. A driver the user names is kept as named.
+void SkipWaylandWithoutACompositor() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((wayland && *wayland) || SDL_GetHint(SDL_HINT_VIDEODRIVER)) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "wayland") continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 }  // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowSettings& settings) {
@@ -66,6 +93,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowSettings& setting
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+  SkipWaylandWithoutACompositor();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Info(std::string("Window: no display (") + SDL_GetError() + "); running headless");
     return nullptr;
@@ -200,6 +228,8 @@ bool DesktopWindow::PumpEvents() {
         Key k = MapKey(ev.key.keysym.sym);
         if (k == Key::None) break;
         queue(ev.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, static_cast<int>(k), {});
+        // The game has no use for Escape, so on the desktop it quits, like closing the window.
+        if (k == Key::Escape && ev.type == SDL_KEYDOWN && !TextBeingEdited()) Application::Quit();
         break;
       }
       case SDL_TEXTINPUT:

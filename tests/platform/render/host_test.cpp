@@ -2,50 +2,13 @@
 
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/png_writer.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/input.h"
 #include "platform/window/desktop_host.h"
 #include "platform/window/desktop_window.h"
 
 using namespace engine;
-
-namespace {
-
-bool Parse(std::vector<std::string> args, HostOptions& o) {
-  std::vector<char*> argv{const_cast<char*>("siegeline")};
-  for (auto& a : args) argv.push_back(a.data());
-  return ParseHostOptions(static_cast<int>(argv.size()), argv.data(), o);
-}
-
-}  // namespace
-
-TEST(HostOptions, CommandLineIsReadAndMistakesAreNamed) {
-  HostOptions o;
-  ASSERT_TRUE(Parse({"--screenshot", "out.png", "--frames", "12", "--size", "800x450"}, o));
-  EXPECT_EQ(o.screenshotPath, "out.png");
-  EXPECT_EQ(o.frames, 12);
-  EXPECT_EQ(o.width, 800);
-  EXPECT_EQ(o.height, 450);
-  HostOptions shot;
-  ASSERT_TRUE(Parse({"--screenshot", "a.png"}, shot));
-  EXPECT_EQ(shot.frames, 1);
-
-  struct Bad {
-    std::vector<std::string> args;
-    const char* message;
-  };
-  const Bad bad[] = {{{"--frames", "0"}, "--frames needs a whole number of at least 1, not 0"},
-                     {{"--frames", "ten"}, "--frames needs a whole number of at least 1, not ten"},
-                     {{"--screenshot"}, "--screenshot needs a file name"},
-                     {{"--size", "800"}, "--size needs WIDTHxHEIGHT between 16 and 8192, not 800"},
-                     {{"--fullscreen"}, "Unknown argument: --fullscreen"}};
-  for (const Bad& b : bad) {
-    LogCapture log;
-    HostOptions x;
-    EXPECT_FALSE(Parse(b.args, x));
-    EXPECT_TRUE(log.Has(LogLevel::Error, b.message)) << b.message;
-  }
-}
 
 TEST(DesktopHost, RunsHeadlessAndReportsAScreenshotItCannotTake) {
   LogCapture log;
@@ -119,4 +82,10 @@ TEST(DesktopWindow, TouchesAndTheMouseArriveAsFingersInDrawablePixels) {
   window->PumpEvents();
   world.Step(0.016f);
   EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+}
+
+TEST(PngWriter, AFileThatCannotBeWrittenSaysWhy) {
+  LogCapture log;
+  EXPECT_FALSE(WritePng("/nonexistent/dir/x.png", 1, 1, {1, 2, 3, 4}));
+  EXPECT_TRUE(log.Has(LogLevel::Error, "Screenshot: could not write /nonexistent/dir/x.png: No such file or directory"));
 }

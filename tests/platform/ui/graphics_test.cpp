@@ -1,6 +1,7 @@
 // What images and text labels hand the renderer: rich-text runs, fills, material copies.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -47,7 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
         RichCase{U"<b>bold</b> <i>it</i>", {{U"bold it", 40}}},
         // Malformed or unknown markup stays as written.
         RichCase{U"a</size>b<size=big>c<foo>d<size=10", {{U"a</size>b<size=big>c<foo>d<size=10", 40}}},
-        RichCase{U"<size=10>unclosed", {{U"unclosed", 10}}}, RichCase{U"", {}}));
+        RichCase{U"<size=10>unclosed", {{U"unclosed", 10}}}, RichCase{U"", {}}),
+    // The markup's letters and digits, after the case's position (two cases may share them).
+    [](const ::testing::TestParamInfo<RichCase>& info) {
+      std::string name = "Case" + std::to_string(info.index);
+      for (char32_t ch : info.param.markup)
+        if (ch < 128 && std::isalnum(static_cast<int>(ch)) && name.size() < 40) name += static_cast<char>(ch);
+      return name;
+    });
 
 TEST(RichTextColor, ColourTagsAndNames) {
   std::vector<UiTextRun> runs = RichText::Parse(U"a<color=#ff000080>b<color=blue>c</color></color>d", 10, Color::Black());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
@@ -61,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{2340, 1080, 0, 2340.0f / 1920}, ScreenCase{2340, 1080, 1, 1},
                       // Half way on the log scale: sqrt(1.21875 * 1).
                       ScreenCase{2340, 1080, 0.5f, std::sqrt(2340.0f / 1920)},
-                      ScreenCase{1024, 768, 0, 1024.0f / 1920}));
+                      ScreenCase{1024, 768, 0, 1024.0f / 1920}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) {
+      const ScreenCase& c = info.param;
+      return std::to_string(c.width) + "x" + std::to_string(c.height) + "_match" +
+             std::to_string(static_cast<int>(std::lround(c.match * 100)));
+    });
 
 using RectLayout = UiFixture;
 

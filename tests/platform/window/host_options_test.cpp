@@ -1,0 +1,72 @@
+// The desktop game's command line.
+#include "platform/window/host_options.h"
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+TEST(HostOptions, EveryOptionIsRead) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseHostOptions({"--screenshot", "out.png", "--frames=12", "--size", "800x450"}, o, error)) << error;
+  EXPECT_EQ(o.screenshotPath, "out.png");
+  EXPECT_EQ(o.frames, 12);
+  EXPECT_EQ(o.width, 800);
+  EXPECT_EQ(o.height, 450);
+  EXPECT_FALSE(o.headless);
+
+  HostOptions shot;  // a screenshot alone is of the first frame
+  ASSERT_TRUE(ParseHostOptions({"--screenshot", "a.png"}, shot, error));
+  EXPECT_EQ(shot.frames, 1);
+
+  HostOptions help;
+  ASSERT_TRUE(ParseHostOptions({"-h"}, help, error));
+  EXPECT_TRUE(help.help);
+  HostOptions headless;
+  ASSERT_TRUE(ParseHostOptions({"--headless"}, headless, error));
+  EXPECT_TRUE(headless.headless);
+  EXPECT_EQ(headless.frames, -1);
+}
+
+TEST(HostOptions, MistakesAreRefusedWhileReading) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--frames", "0"}, "--frames needs a whole number from 1 to 1000000000, not 0"},
+      {{"--frames", "1.5"}, "--frames needs a whole number from 1 to 1000000000, not 1.5"},
+      {{"--frames", "0x10"}, "--frames needs a whole number from 1 to 1000000000, not 0x10"},
+      {{"--frames", "99999999999999999999"}, "--frames needs a whole number from 1 to 1000000000, not 99999999999999999999"},
+      {{"--screenshot"}, "--screenshot needs a file name"},
+      {{"--size", "800"}, "--size needs WIDTHxHEIGHT, each from 16 to 8192, not 800"},
+      {{"--size", "800x8193"}, "--size needs WIDTHxHEIGHT, each from 16 to 8192, not 800x8193"},
+      {{"--size", "8e2x450"}, "--size needs WIDTHxHEIGHT, each from 16 to 8192, not 8e2x450"},
+      {{"--size", "800x450x2"}, "--size needs WIDTHxHEIGHT, each from 16 to 8192, not 800x450x2"},
+      {{"--fullscreen"}, "unknown option --fullscreen (see --help)"},
+      {{"--headless=1"}, "--headless takes no value"},
+      {{"--headless", "--screenshot", "x.png", "--frames", "3"},
+       "--screenshot needs a window and cannot be combined with --headless"},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseHostOptions(c.args, o, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(HostOptions, UsageListsEveryOptionAfterItsSynopsis) {
+  const std::string usage = HostUsage("siegeline");
+  EXPECT_EQ(usage.rfind("usage: siegeline [", 0), 0u);
+  const size_t body = usage.find("\n\n");
+  ASSERT_NE(body, std::string::npos);
+  for (const char* option : {"--screenshot FILE", "--frames N", "--size WxH", "--headless", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_NE(usage.find(option, body), std::string::npos) << option << " is explained";
+  }
+}
+
+}  // namespace
+}  // namespace engine
