@@ -286,6 +286,8 @@ void RectTransform::SetDriven(Vec2 anchorMin, Vec2 anchorMax, Vec2 sizeDelta, Ve
 }
 
 void RectTransform::OnCreate() {
+  // A builder whose hooks were held may have placed the element before this runs: keep that.
+  if (written_) return;
   writtenLocal_ = XY(Object().LocalPosition());
   anchoredPosition_ = writtenLocal_;
   written_ = true;

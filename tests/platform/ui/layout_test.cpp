@@ -255,5 +255,31 @@ TEST_F(RectLayout, ChangesMadeDuringTheFrameAreLaidOutByItsEnd) {
   EXPECT_NEAR(a->ScreenPosition().x, 910, 0.01f);
 }
 
+// Scene builders run with creation hooks held until the tree is complete; an element placed
+// before its hooks ran must land where it was put, as it does with hooks live.
+TEST_F(UiFixture, ElementsPlacedWhileHooksAreHeldLandWhereTheyWerePut) {
+  Input::SetScreenSize(1920, 1080);
+  auto build = [this](const std::string& name) {
+    SceneObject* canvas = MakeCanvas(name);
+    RectTransform* corner = RectTransform::Ensure(*world.CreateObject(name + " corner", canvas));
+    corner->SetAnchors({1, 1}, {1, 1});
+    corner->SetPivot({1, 1});
+    corner->SetSizeDelta({200, 100});
+    corner->SetAnchoredPosition({-10, -20});
+    return corner;
+  };
+  RectTransform* live = build("Live");
+  RectTransform* held = nullptr;
+  {
+    HookHold hold = world.HoldHooks();
+    held = build("Held");
+  }
+  Frame();
+  ExpectRect(live->ScreenRect(), 1710, 960, 200, 100);
+  ExpectRect(held->ScreenRect(), 1710, 960, 200, 100);
+  EXPECT_NEAR(held->AnchoredPosition().x, -10, 0.01f);
+  EXPECT_NEAR(held->AnchoredPosition().y, -20, 0.01f);
+}
+
 }  // namespace
 }  // namespace engine::testing
