@@ -88,7 +88,10 @@ void AudioManager::OnCreate() {
     if (musicSource) {
       musicSource->SetClip(beginGameImmediately_ ? musicBattle : musicMenu);
       musicSource->SetVolume(beginGameImmediately_ ? 0.4f : 1.0f);
-      musicSource->Play();
+      // The music child may be switched on after this object's creation step: it then
+      // starts when it is enabled.
+      musicSource->SetPlayOnEnable(true);
+      if (musicSource->IsActiveAndEnabled()) musicSource->Play();
     }
     StartQuietPeriod();
     return;
