@@ -278,7 +278,9 @@ TEST_F(AudioManagerTest, ParticleHitKnocksOncePerCooldown) {
     wall->OnParticleCollision(*debris);
     EXPECT_TRUE(wall->onCD);
     EXPECT_EQ(History().size(), c.clip ? 1u : 0u) << "sfx " << c.sfx;
-    if (c.clip) EXPECT_EQ(History()[0].clip, c.clip);
+    if (c.clip) {
+      EXPECT_EQ(History()[0].clip, c.clip);
+    }
     Seconds(0.32f);
     EXPECT_FALSE(wall->onCD);
   }

@@ -84,7 +84,9 @@ TEST_F(FollowCamera, WithoutTargetGlidesHomeAndSnaps) {
     const float before = (left->Position() - leftCam->startPos).Length();
     world.Step(0.016f);
     ++frames;
-    if (left->Position() != leftCam->startPos) EXPECT_LT((left->Position() - leftCam->startPos).Length(), before);
+    if (left->Position() != leftCam->startPos) {
+      EXPECT_LT((left->Position() - leftCam->startPos).Length(), before);
+    }
   }
   EXPECT_EQ(left->Position(), leftCam->startPos) << "never snapped home";
   // A target that is destroyed sends it home too.
