@@ -19,6 +19,7 @@
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
+#include "scenes/interface_parts.h"
 #include "scenes/scene_file.h"
 #include "scenes/scene_registry.h"
 
@@ -56,14 +57,6 @@ class CooldownSweep : public Behaviour {
   double offset_ = 0;
 };
 
-RectTransform* Element(World& world, SceneObject* parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size) {
-  RectTransform* rt = RectTransform::Ensure(*world.CreateObject(name, parent));
-  rt->SetAnchors(anchor, anchor);
-  rt->SetSizeDelta(size);
-  rt->SetAnchoredPosition(position);
-  return rt;
-}
-
 std::shared_ptr<Material> Lit(Color c) {
   auto m = std::make_shared<Material>(ShaderKind::Lit);
   m->SetMainColor(c);
@@ -93,16 +86,16 @@ void BuildDemoInterface(World& world) {
   canvas->AddBehaviour<Canvas>();
   canvas->AddBehaviour<CanvasScaler>();
 
-  RectTransform* back = Element(world, canvas, "Bar", {0, 1}, barPosition, barSize);
+  RectTransform* back = PlaceElement(world, canvas, "Bar", {0, 1}, barPosition, barSize);
   back->Object().AddBehaviour<Image>()->SetColor(barBack);
-  RectTransform* fillRect = Element(world, &back->Object(), "Fill", {0.5f, 0.5f}, {0, 0}, barSize - Vec2{10, 10});
+  RectTransform* fillRect = PlaceElement(world, &back->Object(), "Fill", {0.5f, 0.5f}, {0, 0}, barSize - Vec2{10, 10});
   Image* fill = fillRect->Object().AddBehaviour<Image>();
   fill->SetColor(barFill);
   fill->SetType(ImageType::Filled);
   fill->SetFillMethod(UiFillMethod::Horizontal);
   fill->SetFillAmount(fillAmount);
 
-  Text* clock = Element(world, canvas, "Clock", {0.5f, 1}, clockPosition, {400, 120})->Object().AddBehaviour<Text>();
+  Text* clock = PlaceElement(world, canvas, "Clock", {0.5f, 1}, clockPosition, {400, 120})->Object().AddBehaviour<Text>();
   clock->SetText(clockText);
   clock->SetFontSize(clockSize);
   clock->SetAlignment(UiTextAnchor::MiddleCenter);
@@ -110,7 +103,7 @@ void BuildDemoInterface(World& world) {
   auto tex = Texture::Create(32, 32);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) tex->SetPixel(x, y, ((x / 8 + y / 8) % 2) ? cardLight : cardDark);
-  RectTransform* cardRect = Element(world, canvas, "Card", {1, 1}, cardPosition, cardSize);
+  RectTransform* cardRect = PlaceElement(world, canvas, "Card", {1, 1}, cardPosition, cardSize);
   Image* card = cardRect->Object().AddBehaviour<Image>();
   card->SetSprite(Sprite::Create(tex));
   auto* sweep = cardRect->Object().AddBehaviour<CooldownSweep>(card);

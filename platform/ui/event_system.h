@@ -94,6 +94,10 @@ class EventSystem : public System, public UiDrawSource {
   // Canvases call these from their enable / disable hooks.
   void Register(Canvas* canvas);
   void Unregister(Canvas* canvas);
+  // What it holds on to between frames (a scene reload must give all of it back).
+  size_t CanvasCount() const { return canvases_.size(); }
+  size_t PostedCount() const { return posted_.size(); }
+  size_t PointerCount() const { return pointers_.size(); }
   World& GetWorld() const { return world_; }
 
  private:

@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
+
 namespace {
 std::atomic<uint64_t> g_allocations{0};
+std::atomic<int64_t> g_inUse{0};
+std::atomic<int64_t> g_bytesInUse{0};
 
 void* Allocate(std::size_t size, std::size_t alignment) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -18,12 +22,25 @@ void* Allocate(std::size_t size, std::size_t alignment) {
     size = (size + alignment - 1) / alignment * alignment;  // aligned_alloc wants a multiple
     p = std::aligned_alloc(alignment, size);
   }
+  if (p) {
+    g_inUse.fetch_add(1, std::memory_order_relaxed);
+    g_bytesInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  }
   return p;
+}
+
+void Release(void* p) {
+  if (!p) return;
+  g_inUse.fetch_sub(1, std::memory_order_relaxed);
+  g_bytesInUse.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
 }
 }  // namespace
 
 namespace allocation_counter {
 uint64_t Total() { return g_allocations.load(std::memory_order_relaxed); }
+int64_t InUse() { return g_inUse.load(std::memory_order_relaxed); }
+int64_t BytesInUse() { return g_bytesInUse.load(std::memory_order_relaxed); }
 }  // namespace allocation_counter
 
 void* operator new(std::size_t size) {
@@ -39,11 +56,11 @@ void* operator new[](std::size_t size, std::align_val_t a) { return operator new
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }

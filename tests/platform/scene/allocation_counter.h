@@ -8,6 +8,9 @@ namespace allocation_counter {
 
 // Allocations made by any thread since the program started.
 uint64_t Total();
+// Blocks allocated and not yet freed, and their usable bytes (as the allocator rounds them).
+int64_t InUse();
+int64_t BytesInUse();
 
 // Allocations made since it was constructed.
 class Window {
