@@ -34,6 +34,9 @@ class SceneFile {
   // Every member of the file that no read asked for is an unknown field (a misspelt name
   // would otherwise be ignored without a word). Call once, after the last read.
   void CheckUnread();
+  // A value that reads well but breaks a rule of the builder's own ("must hold exactly layer
+  // 8"): one problem line like the others; the builder uses its fallback.
+  void Problem(std::string_view path, std::string_view reason) { problems_.Add(file_, "", path, reason); }
   const std::vector<std::string>& Problems() const { return problems_.Lines(); }
   bool Ok() const { return problems_.Empty(); }
   // Logs every problem as an error line; true when there was none.
@@ -42,7 +45,6 @@ class SceneFile {
  private:
   SceneFile(std::string fileName, std::string folder) : file_(std::move(fileName)), problems_(std::move(folder)) {}
   const engine::JsonValue* Find(std::string_view path);
-  void Problem(std::string_view path, std::string_view reason) { problems_.Add(file_, "", path, reason); }
   bool ReadFloats(std::string_view path, float* out, size_t minCount, size_t maxCount, size_t& count,
                   const char* expected);
   void CheckUnread(const engine::JsonValue& value, const std::string& path);

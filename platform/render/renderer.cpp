@@ -13,7 +13,9 @@
 #include "platform/render/png_writer.h"
 #include "platform/render/ui_tessellator.h"
 #include "platform/scene/input.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
 
 namespace engine {
 namespace {
@@ -153,8 +155,16 @@ void Renderer::Render(World& world) {
     backend_->SetTargetSize(iw, ih);
   const int sw = backend_->TargetWidth(), sh = backend_->TargetHeight();
 
+  // A new scene brings new meshes and materials: the batches of the old one go at once, so
+  // every reload starts from the same state instead of piling up until the cap below.
+  if (world.Scenes().ActivationCount() != seenActivation_) {
+    seenActivation_ = world.Scenes().ActivationCount();
+    buckets_.clear();
+    bucketIndex_.clear();
+  }
   backend_->BeginFrame();
-  std::vector<Camera*> order(cameras_);
+  std::vector<Camera*>& order = cameraOrder_;
+  order.assign(cameras_.begin(), cameras_.end());
   std::stable_sort(order.begin(), order.end(), [](Camera* a, Camera* b) { return a->Depth() < b->Depth(); });
   if (order.empty()) {
     // Nothing looks at the world: a black screen under the interface.

@@ -120,6 +120,8 @@ class Renderer : public System {
   RenderView lightTemplate_;
 
   // Per-frame scratch, kept to avoid allocations.
+  std::vector<Camera*> cameraOrder_;
+  uint64_t seenActivation_ = 0;
   std::unordered_map<uint64_t, size_t> bucketIndex_;
   std::vector<InstanceBucket> buckets_;
   WorldGeometryBuilder geometry_;

@@ -114,6 +114,7 @@ void SceneManager::AdvanceBackgroundLoad() {
   load_.reset();
   world_.DestroyAllObjects(true, staging_.get());
   active_ = std::move(staging_);
+  ++activations_;
   active_->name_ = def->name;
   active_->buildIndex_ = def->buildIndex;
   active_->dormant_ = false;
@@ -131,6 +132,7 @@ void SceneManager::RunPendingImmediateLoad() {
   CancelBackgroundLoad();
   world_.DestroyAllObjects(true);
   active_ = std::make_unique<Scene>();
+  ++activations_;
   active_->name_ = def->name;
   active_->buildIndex_ = def->buildIndex;
   // Held across all the steps, as a background load holds them until activation: creation

@@ -67,6 +67,9 @@ class SceneManager {
   std::shared_ptr<SceneLoad> LoadSceneAsync(std::string_view name);
 
   Scene* ActiveScene() const { return active_.get(); }
+  // Grows by one whenever a loaded scene becomes the active one: caches of what the old scene
+  // used (render batches of its meshes) compare it to know when to start afresh.
+  uint64_t ActivationCount() const { return activations_; }
   // The scene the kept objects belong to.
   Scene* KeptScene() const { return kept_.get(); }
   // Scene objects are created into this scene (the one being built, or the active one).
@@ -89,6 +92,7 @@ class SceneManager {
 
   World& world_;
   std::vector<Definition> definitions_;
+  uint64_t activations_ = 0;
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> kept_;
   std::unique_ptr<Scene> staging_;  // the scene a background load builds

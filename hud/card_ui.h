@@ -1,0 +1,30 @@
+// A side's hand of four unit cards: the card of each slot and how many more times it may be
+// played. The match setup fills it; playing, countdowns and the slots' pictures build on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "match/card.h"
+#include "match/execution_order.h"
+#include "match/gvar.h"
+#include "platform/scene/behaviour.h"
+
+class CardUI : public engine::Behaviour {
+ public:
+  static constexpr int kExecutionOrder = ExecutionOrder::kCardUI;
+  static constexpr int kSlots = GVar::offenceDeckSize;
+
+  int32_t playerIndex = 0;
+  std::array<const Card*, kSlots> cards{};
+  std::array<int32_t, 4> reserves{};
+  std::array<bool, kSlots> unitReady{};
+  std::array<float, kSlots> cardCooldowns{};
+
+  // Called by the match setup once `cards` and `reserves` are filled.
+  void InitializeCards();
+  // Every slot ready at once.
+  void RefreshCooldowns();
+  // The side is out of play: no reserves left, nothing ready.
+  void DisableAllCards();
+};

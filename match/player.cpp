@@ -1,0 +1,109 @@
+#include "match/player.h"
+
+#include <algorithm>
+
+#include "hud/card_ui.h"
+#include "hud/floor_selection_ui.h"
+#include "match/game_manager.h"
+#include "match/gvar.h"
+#include "match/permanent_data_storage.h"
+#include "platform/core/random.h"
+#include "platform/render/particle_system.h"
+#include "platform/scene/input.h"
+#include "platform/scene/object_template.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
+#include "platform/scene/world.h"
+#include "platform/ui/canvas.h"
+
+void Player::OnCreate() {
+  isDestroyed = false;
+  isActive = true;
+  health = maxHealth;
+  AIShootAtCastleTimer = GVar::AIShootAtCastleTimer;
+}
+
+void Player::OnUpdate() {
+  if (isDestroyed || !isActive) return;
+  if (GVar::cardsRequireMana && engine::Input::GetKeyDown(engine::Key::F2)) RechargeMana(static_cast<float>(GVar::maxMana));
+  if (GVar::cardsRequireMana) RechargeMana(GVar::manaRechargePerSecond * engine::Time::DeltaTime());
+}
+
+void Player::CustomStart() {
+  if (!PermanentDataStorage::beginGameImmediately) SetDisplayLayers(false);
+  const GameManager* gm = GameManager::instance;
+  if (playerIndex == 1 && gm && gm->gameMode == GameManager::GameMode::Singleplayer) {
+    SetDisplayLayers(false);
+    if (aimHelp) aimHelp->SetActive(false);
+    AIControlled = true;
+    AICardActivationCooldowns.assign(GVar::offenceDeckSize, 0);
+    AIShootCooldowns.assign(GVar::defenceDeckSize, 0);
+    for (int32_t i = 0; i < GVar::offenceDeckSize; ++i) {
+      AIShootCooldowns[i] = GVar::AICooldownBetweenShots;
+      AICardActivationCooldowns[i] = GetRandomCardCooldownForAI(i);
+    }
+  }
+}
+
+float Player::GetRandomCardCooldownForAI(int32_t index) const {
+  const Card* card = cardUI && index >= 0 && index < CardUI::kSlots ? cardUI->cards[index] : nullptr;
+  const float c = card ? card->groundSummonCooldown : 0;
+  const float base = engine::Random::Range(0.5f, 1.0f);
+  return base + engine::Random::Range(0.1f * c, 0.2f * c);
+}
+
+void Player::RechargeMana(float amount) {
+  rawMana = std::min(rawMana + amount, static_cast<float>(GVar::maxMana));
+}
+
+void Player::TakeDamage(float damage) {
+  if (isDestroyed) return;
+  health -= damage;
+  if (health > 0) return;
+  if (brokenCastle) brokenCastle->SetActive(true);
+  PlayCastleFallEffects();
+  isDestroyed = true;
+  KillDefenders();
+  DisablePlayer();
+}
+
+void Player::PlayCastleFallEffects() {
+  if (deathParticles.empty()) return;
+  engine::TemplateLibrary& templates = GetWorld().Templates();
+  if (!templates.Has(deathParticles)) return;
+  engine::SceneObject* effect = templates.Instantiate(deathParticles, Object().Position(), engine::Quat::Identity());
+  if (!effect || effect->ChildCount() == 0) return;
+  if (auto* particles = effect->GetChild(0)->GetBehaviour<engine::ParticleSystem>()) particles->Play();
+}
+
+void Player::KillDefenders() {
+  if (!floorUI) return;
+  for (int32_t f = 0; f < FloorSelectionUI::kFloors; ++f)
+    for (engine::SceneObject* defender : floorUI->castleUnits[f]) {
+      if (!defender || !defender->ActiveSelf()) continue;
+      defender->SetActive(false);
+      floorUI->DefenderDied(f);
+    }
+}
+
+void Player::DisablePlayer() {
+  isActive = false;
+  trebuchetFiringPhase = 0;
+  if (cardUI) cardUI->DisableAllCards();
+}
+
+void Player::DisablePlayerUI() { SetDisplayLayers(false); }
+
+void Player::SetDisplayLayers(bool on) {
+  for (engine::Behaviour* part : {static_cast<engine::Behaviour*>(cardUI), static_cast<engine::Behaviour*>(floorUI)}) {
+    if (!part || !part->Object().Parent()) continue;
+    if (auto* layer = part->Object().Parent()->GetBehaviour<engine::Canvas>()) layer->SetEnabled(on);
+  }
+}
+
+void Player::SelectFloor(int32_t floor) {
+  selectedFloor = floor;
+  // A floor without a card keeps the firing mode it had.
+  if (floorUI && floor >= 0 && floor < FloorSelectionUI::kFloors && floorUI->cards[floor])
+    firingMode = floorUI->cards[floor]->firingMode;
+}
