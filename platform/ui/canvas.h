@@ -100,6 +100,8 @@ class Canvas : public Behaviour {
     bool alwaysRebuild = false;  // time or a layout pass decides what it draws
     uint64_t stamp = 0;          // grows with every change seen
     uint32_t slot = 0;           // where the renderer's list keeps the panel (a hint)
+    uint8_t changedRuns = 0;     // frames in a row the comparison found a change
+    uint8_t uncompared = 0;      // frames still to rebuild without comparing
     std::vector<std::pair<ObjectHandle, uint32_t>> above;  // ancestors and their behaviour counts
     bool aboveKnown = false, root = true;
   };

@@ -450,7 +450,18 @@ void EventSystem::BuildWorldDrawList(WorldUiDrawList& list) {
     Canvas::WorldRecord& record = c->world_;
     // The record is taken before the layout pass: when placing the elements moves their
     // objects, the next frame sees that and lays them out once more, with nothing to move.
-    if (!UpdateWorldRecord(*c)) ++record.stamp;
+    // A canvas that changes frame after frame is rebuilt for a few frames without the
+    // comparison, which would only say so again; the record then lags, so the first
+    // comparison after them finds a change and rebuilds once more.
+    bool changed = true;
+    if (record.uncompared > 0) {
+      --record.uncompared;
+    } else {
+      changed = !UpdateWorldRecord(*c);
+      record.changedRuns = changed ? static_cast<uint8_t>(std::min(record.changedRuns + 1, 2)) : 0;
+      if (record.changedRuns >= 2) record.uncompared = 3;
+    }
+    if (changed) ++record.stamp;
     if (!list.BeginPanel(panel, c->Sequence(), record.stamp, record.slot)) continue;
     worldEntries_.clear();
     Visit(o, {}, true, worldEntries_);
