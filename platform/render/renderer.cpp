@@ -70,6 +70,7 @@ bool Renderer::LoadFont(const std::string& path) {
   if (atlas_ && &TextMetrics::Current() == atlas_.get()) TextMetrics::SetCurrent(nullptr);
   atlas_ = std::move(atlas);
   TextMetrics::SetCurrent(atlas_.get());
+  worldUi_.Forget();
   return true;
 }
 
@@ -278,10 +279,14 @@ UiDrawSource* Renderer::InterfaceSource(World& world) {
 }
 
 void Renderer::PrepareWorldInterface(World& world) {
-  worldUiList_.Clear();
-  // With no camera nothing would show them: the canvases are not even laid out.
-  if (UiDrawSource* source = InterfaceSource(world); source && !cameras_.empty()) source->BuildWorldDrawList(worldUiList_);
+  // With no camera nothing would show them: the canvases are not even laid out (and their
+  // panels are dropped, to be made again when a camera comes).
+  UiDrawSource* source = InterfaceSource(world);
+  worldUiList_.BeginFrame(source);
+  if (source && !cameras_.empty()) source->BuildWorldDrawList(worldUiList_);
+  worldUiList_.EndFrame();
   worldUi_.Prepare(worldUiList_, atlas_.get());
+  stats_.rebuiltWorldPanels = worldUi_.RebuiltPanels();
 }
 
 void Renderer::DrawInterface(World& world, int sw, int sh) {

@@ -40,6 +40,7 @@ struct RenderStats {
   int interfaceVertices = 0;
   int worldPanels = 0;        // world-space canvases drawn, summed over views
   int culledWorldPanels = 0;
+  int rebuiltWorldPanels = 0;  // world-space canvases laid out and tessellated again this frame
   int worldInterfaceVertices = 0;
 };
 
@@ -77,7 +78,8 @@ class Renderer : public System {
   // The interface to draw; unset: the world's system implementing UiDrawSource.
   void SetInterfaceSource(UiDrawSource* source) { interfaceSource_ = source; }
   UiDrawList& InterfaceList() { return uiList_; }
-  // The world-space canvases of the last frame (built before the cameras draw).
+  // The world-space canvases of the last frame (built before the cameras draw; panels whose
+  // canvases did not change keep their items from earlier frames).
   WorldUiDrawList& WorldInterfaceList() { return worldUiList_; }
 
   void SetLight(Vec3 direction, Color color, Color ambient);

@@ -121,11 +121,11 @@ void LayoutText(const UiText& text, const TextMetrics& metrics, std::vector<Laid
 }
 
 std::vector<InterfaceVertex>& UiTessellator::BatchFor(const Texture* texture, const UiClip& clip) {
-  if (breakBatch_ || batches_.empty() || batches_.back().texture != texture || !SameClip(batches_.back(), clip)) {
+  if (breakBatch_ || batches_->empty() || batches_->back().texture != texture || !SameClip(batches_->back(), clip)) {
     breakBatch_ = false;
     InterfaceBatch b;
     b.texture = texture;
-    b.firstVertex = static_cast<uint32_t>(vertices_.size());
+    b.firstVertex = static_cast<uint32_t>(vertices_->size());
     if (clip.enabled) {
       b.clip = true;
       b.clipX = static_cast<int>(std::floor(clip.min.x));
@@ -133,9 +133,9 @@ std::vector<InterfaceVertex>& UiTessellator::BatchFor(const Texture* texture, co
       b.clipWidth = static_cast<int>(std::ceil(clip.max.x - std::floor(clip.min.x)));
       b.clipHeight = static_cast<int>(std::ceil(clip.max.y - std::floor(clip.min.y)));
     }
-    batches_.push_back(b);
+    batches_->push_back(b);
   }
-  return vertices_;
+  return *vertices_;
 }
 
 void UiTessellator::Emit(const UiQuad& q, Vec2 local, Vec2 uv, Color c, const IconState& icon) {
@@ -148,8 +148,8 @@ void UiTessellator::Emit(const UiQuad& q, Vec2 local, Vec2 uv, Color c, const Ic
   v.cooldown = icon.cooldown;
   v.colorOn = icon.colorOn;
   v.flashAmount = icon.flashAmount;
-  vertices_.push_back(v);
-  ++batches_.back().vertexCount;
+  vertices_->push_back(v);
+  ++batches_->back().vertexCount;
 }
 
 void UiTessellator::Tri(const UiQuad& q, const Vec2 l[3], const Vec2 uv[3], Color c, const IconState& icon) {

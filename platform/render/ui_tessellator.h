@@ -29,7 +29,11 @@ void LayoutText(const UiText& text, const TextMetrics& metrics, std::vector<Laid
 class UiTessellator {
  public:
   UiTessellator(const GlyphAtlas* atlas, std::vector<InterfaceVertex>& vertices, std::vector<InterfaceBatch>& batches)
-      : atlas_(atlas), vertices_(vertices), batches_(batches) {}
+      : atlas_(atlas), vertices_(&vertices), batches_(&batches) {}
+  // Writes to other buffers from now on (one tessellator serves many panels; its scratch stays).
+  void Retarget(const GlyphAtlas* atlas, std::vector<InterfaceVertex>& vertices, std::vector<InterfaceBatch>& batches) {
+    atlas_ = atlas, vertices_ = &vertices, batches_ = &batches;
+  }
   void Build(const UiDrawList& list);
   // The items of one canvas range of `list`, starting a batch of their own (so the range's
   // batches can be told from those before it).
@@ -50,8 +54,8 @@ class UiTessellator {
   void Rect(const UiQuad& q, Vec2 l0, Vec2 l1, Vec2 uv0, Vec2 uv1, Color c, const IconState& icon);
 
   const GlyphAtlas* atlas_;
-  std::vector<InterfaceVertex>& vertices_;
-  std::vector<InterfaceBatch>& batches_;
+  std::vector<InterfaceVertex>* vertices_;
+  std::vector<InterfaceBatch>* batches_;
   std::vector<LaidOutGlyph> glyphs_;
   bool breakBatch_ = false;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/ui_tessellator.h"
 
 namespace engine {
 namespace {
@@ -23,32 +22,44 @@ void PanelAxes(const WorldUiPanel& p, const CameraFrame& camera, Vec3& ax, Vec3&
 
 }  // namespace
 
+void WorldUiBuilder::Forget() {
+  for (Cached& c : cache_) c.itemsVersion = 0;
+}
+
 void WorldUiBuilder::Prepare(const WorldUiDrawList& list, const GlyphAtlas* atlas) {
-  flatVertices_.clear();
-  flatBatches_.clear();
   spans_.clear();
-  UiTessellator tess(atlas, flatVertices_, flatBatches_);
-  const auto& panels = list.Panels();
-  const size_t count = std::min(panels.size(), list.Items().Canvases().size());
-  for (size_t i = 0; i < count; ++i) {
-    const WorldUiPanel& p = panels[i];
-    const auto first = static_cast<uint32_t>(flatBatches_.size());
-    tess.BuildCanvas(list.Items(), i);
-    const auto batchCount = static_cast<uint32_t>(flatBatches_.size()) - first;
+  rebuilt_ = 0;
+  if (cache_.size() < list.SlotCount()) cache_.resize(list.SlotCount());
+  for (const WorldUiDrawList::Placed& placed : list.Panels()) {
+    const WorldUiPanel& p = placed.panel;
+    const WorldUiDrawList::Slot& slot = list.SlotAt(placed.slot);
+    Cached& c = cache_[placed.slot];
+    if (c.itemsVersion != slot.itemsVersion) {
+      c.itemsVersion = slot.itemsVersion;
+      c.vertices.clear();
+      c.batches.clear();
+      tessellator_.Retarget(atlas, c.vertices, c.batches);
+      tessellator_.BuildCanvas(slot.items, 0);
+      c.min = c.max = {};
+      if (!c.vertices.empty()) c.min = c.max = c.vertices.front().position;
+      for (const InterfaceVertex& v : c.vertices) {
+        c.min = {std::min(c.min.x, v.position.x), std::min(c.min.y, v.position.y)};
+        c.max = {std::max(c.max.x, v.position.x), std::max(c.max.y, v.position.y)};
+      }
+      ++rebuilt_;
+    }
     if (!Finite(p.position) || !Finite(p.axisX) || !Finite(p.axisY) || !std::isfinite(p.scale.x) ||
         !std::isfinite(p.scale.y) || p.layer < 0 || p.layer > 31)
       continue;
-    // The farthest vertex bounds the panel; facing the camera, its axes are orthonormal.
+    // A corner of the vertices' bounds is at least as far out as any vertex; facing the
+    // camera, the axes are orthonormal, so any camera gives the same radius.
     const CameraFrame unit{{}, Vec3::Right(), Vec3::Up(), Vec3::Forward()};
     Vec3 ax, ay;
     PanelAxes(p, unit, ax, ay);
     float r2 = 0;
-    for (uint32_t b = first; b < first + batchCount; ++b)
-      for (uint32_t v = flatBatches_[b].firstVertex; v < flatBatches_[b].firstVertex + flatBatches_[b].vertexCount; ++v) {
-        const Vec2 q = flatVertices_[v].position;
-        r2 = std::max(r2, (ax * q.x + ay * q.y).SqrLength());
-      }
-    spans_.push_back({p, first, batchCount, std::sqrt(r2)});
+    for (float x : {c.min.x, c.max.x})
+      for (float y : {c.min.y, c.max.y}) r2 = std::max(r2, (ax * x + ay * y).SqrLength());
+    spans_.push_back({p, placed.slot, std::sqrt(r2)});
   }
 }
 
@@ -59,7 +70,7 @@ void WorldUiBuilder::BuildView(const CameraFrame& camera, const Frustum& frustum
   drawn_ = culled_ = 0;
   for (uint32_t i = 0; i < spans_.size(); ++i) {
     const Span& s = spans_[i];
-    if (s.batchCount == 0 || !((mask >> s.panel.layer) & 1u)) continue;
+    if (cache_[s.slot].vertices.empty() || !((mask >> s.panel.layer) & 1u)) continue;
     if (!frustum.SphereVisible(s.panel.position, s.radius)) {
       ++culled_;
       continue;
@@ -77,8 +88,8 @@ void WorldUiBuilder::BuildView(const CameraFrame& camera, const Frustum& frustum
     Vec3 ax, ay;
     PanelAxes(s.panel, camera, ax, ay);
     const Vec3 origin = s.panel.position;
-    for (uint32_t b = s.firstBatch; b < s.firstBatch + s.batchCount; ++b) {
-      const InterfaceBatch& flat = flatBatches_[b];
+    const Cached& c = cache_[s.slot];
+    for (const InterfaceBatch& flat : c.batches) {
       if (flat.vertexCount == 0) continue;
       if (batches_.empty() || batches_.back().texture != flat.texture) {
         InterfaceBatch out;
@@ -89,7 +100,7 @@ void WorldUiBuilder::BuildView(const CameraFrame& camera, const Frustum& frustum
       const size_t at = vertices_.size();
       vertices_.resize(at + flat.vertexCount);
       WorldInterfaceVertex* out = vertices_.data() + at;
-      const InterfaceVertex* in = flatVertices_.data() + flat.firstVertex;
+      const InterfaceVertex* in = c.vertices.data() + flat.firstVertex;
       for (uint32_t k = 0; k < flat.vertexCount; ++k, ++out, ++in) {
         out->position = origin + ax * in->position.x + ay * in->position.y;
         out->uv = in->uv;

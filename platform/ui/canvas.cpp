@@ -33,6 +33,7 @@ void Canvas::SetScaleFactor(float factor) {
 void Canvas::SetRenderMode(CanvasRenderMode mode) {
   if (mode == renderMode_) return;
   renderMode_ = mode;
+  if (rect_) rect_->MarkChanged();
   if (mode != CanvasRenderMode::WorldSpace || !rect_ || !rect_->IsCanvasRoot()) return;
   // Fitting to the screen placed the object in pixels, which mean nothing in the world.
   rect_->ReleaseCanvasRoot();
@@ -128,11 +129,13 @@ void Canvas::OnCreate() {
 }
 
 void Canvas::OnEnable() {
+  rect_->MarkChanged();  // a nested canvas switches its subtree on
   if (TryRegister() && renderMode_ != CanvasRenderMode::WorldSpace && IsRootCanvas())
     RefreshFrame(system_->ScreenSize());
 }
 
 void Canvas::OnDisable() {
+  rect_->MarkChanged();
   if (system_) system_->Unregister(this);
 }
 

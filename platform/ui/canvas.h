@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/scene/behaviour.h"
 #include "platform/ui/rect_transform.h"
@@ -30,6 +31,7 @@ namespace engine {
 class EventSystem;
 class CanvasScaler;
 class Camera;
+class Material;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
@@ -79,6 +81,31 @@ class Canvas : public Behaviour {
   friend class EventSystem;
   bool TryRegister();
 
+  // What the EventSystem last saw of a world-space canvas, to tell whether the panel it
+  // handed the renderer still holds. One node per object below it (itself first, depth
+  // first, not below inactive objects) and one per object above it.
+  struct WorldNode {
+    ObjectHandle handle;
+    RectTransform* rect;  // valid while the object with `handle` lives: behaviours stay
+    uint32_t moves;       // transform version relative to the canvas's own
+    uint32_t content;     // RectTransform::ContentVersion
+    uint32_t materialVersion;
+    uint16_t behaviours, children;
+    bool active;
+    bool operator==(const WorldNode&) const = default;
+  };
+  struct WorldRecord {
+    std::vector<WorldNode> nodes;
+    bool valid = false;
+    bool alwaysRebuild = false;  // time or a layout pass decides what it draws
+    uint64_t stamp = 0;          // grows with every change seen
+    uint32_t slot = 0;           // where the renderer's list keeps the panel (a hint)
+    uint8_t changedRuns = 0;     // frames in a row the comparison found a change
+    uint8_t uncompared = 0;      // frames still to rebuild without comparing
+    std::vector<std::pair<ObjectHandle, uint32_t>> above;  // ancestors and their behaviour counts
+    bool aboveKnown = false, root = true;
+  };
+
   int sortOrder_ = 0;
   CanvasRenderMode renderMode_ = CanvasRenderMode::ScreenSpaceOverlay;
   bool facesCamera_ = true;
@@ -89,6 +116,8 @@ class Canvas : public Behaviour {
   RectTransform* rect_ = nullptr;
   EventSystem* system_ = nullptr;
   uint64_t sequence_ = 0;
+  int registryIndex_ = -1;
+  WorldRecord world_;
   bool warnedNoSystem_ = false;
 };
 

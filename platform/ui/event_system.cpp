@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/render/material.h"
 #include "platform/render/world_ui_draw_list.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -53,7 +54,8 @@ EventSystem::EventSystem(World& world) : world_(world) {
 }
 
 EventSystem::~EventSystem() {
-  for (Canvas* c : canvases_) c->system_ = nullptr;
+  for (Canvas* c : canvases_)
+    if (c) c->system_ = nullptr;
   world_.RemoveSystem(this);
 }
 
@@ -75,18 +77,34 @@ void EventSystem::SetDragThreshold(float pixels) {
   dragThreshold_ = pixels;
 }
 
+// Pooled units switch their bars on and off by the hundred: both ends are O(1), and the
+// holes an unregister leaves are closed in order once they are many.
 void EventSystem::Register(Canvas* canvas) {
-  if (std::find(canvases_.begin(), canvases_.end(), canvas) != canvases_.end()) return;
+  if (canvas->system_ == this) return;
   canvas->system_ = this;
   canvas->sequence_ = nextSequence_++;
+  canvas->registryIndex_ = static_cast<int>(canvases_.size());
+  canvas->world_.valid = false;
   canvases_.push_back(canvas);
   entriesValid_ = false;
 }
 
 void EventSystem::Unregister(Canvas* canvas) {
-  std::erase(canvases_, canvas);
+  const int i = canvas->registryIndex_;
+  if (canvas->system_ == this && i >= 0 && static_cast<size_t>(i) < canvases_.size() && canvases_[i] == canvas) {
+    canvases_[i] = nullptr;
+    ++canvasHoles_;
+  }
+  canvas->registryIndex_ = -1;
   canvas->system_ = nullptr;
   entriesValid_ = false;
+}
+
+void EventSystem::CompactCanvases() {
+  if (canvasHoles_ * 2 <= canvases_.size()) return;
+  std::erase(canvases_, nullptr);
+  for (size_t i = 0; i < canvases_.size(); ++i) canvases_[i]->registryIndex_ = static_cast<int>(i);
+  canvasHoles_ = 0;
 }
 
 // ------------------------------------------------------------------ layout
@@ -96,9 +114,10 @@ void EventSystem::UpdateLayout(Vec2 screen) {
   screen_ = screen;
   entries_.clear();
   spans_.clear();
+  CompactCanvases();
   std::vector<Canvas*> roots;
   for (Canvas* c : canvases_)
-    if (c->RenderMode() != CanvasRenderMode::WorldSpace && c->IsActiveAndEnabled() && c->IsRootCanvas())
+    if (c && c->RenderMode() != CanvasRenderMode::WorldSpace && c->IsActiveAndEnabled() && c->IsRootCanvas())
       roots.push_back(c);
   std::stable_sort(roots.begin(), roots.end(), CanvasBefore);
   for (Canvas* c : roots) {
@@ -414,11 +433,10 @@ void EventSystem::BuildDrawList(UiDrawList& list, int screenWidth, int screenHei
 }
 
 void EventSystem::BuildWorldDrawList(WorldUiDrawList& list) {
+  CompactCanvases();
   for (Canvas* c : canvases_) {
-    if (c->RenderMode() != CanvasRenderMode::WorldSpace || !c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
+    if (!c || c->RenderMode() != CanvasRenderMode::WorldSpace || !c->IsActiveAndEnabled() || !IsWorldRoot(*c)) continue;
     SceneObject& o = c->Object();
-    worldEntries_.clear();
-    Visit(o, {}, true, worldEntries_);
     WorldUiPanel panel;
     panel.position = o.Position();
     const Vec3 s = o.LossyScale();
@@ -429,9 +447,96 @@ void EventSystem::BuildWorldDrawList(WorldUiDrawList& list) {
     panel.faceCamera = c->FacesCamera();
     panel.layer = o.Layer();
     panel.sortOrder = c->SortOrder();
-    list.BeginPanel(panel);
+    Canvas::WorldRecord& record = c->world_;
+    // The record is taken before the layout pass: when placing the elements moves their
+    // objects, the next frame sees that and lays them out once more, with nothing to move.
+    // A canvas that changes frame after frame is rebuilt for a few frames without the
+    // comparison, which would only say so again; the record then lags, so the first
+    // comparison after them finds a change and rebuilds once more.
+    bool changed = true;
+    if (record.uncompared > 0) {
+      --record.uncompared;
+    } else {
+      changed = !UpdateWorldRecord(*c);
+      record.changedRuns = changed ? static_cast<uint8_t>(std::min(record.changedRuns + 1, 2)) : 0;
+      if (record.changedRuns >= 2) record.uncompared = 3;
+    }
+    if (changed) ++record.stamp;
+    if (!list.BeginPanel(panel, c->Sequence(), record.stamp, record.slot)) continue;
+    worldEntries_.clear();
+    Visit(o, {}, true, worldEntries_);
     Populate(list.MutableItems(), worldEntries_.data(), worldEntries_.size());
   }
+}
+
+bool EventSystem::UpdateWorldRecord(Canvas& canvas) {
+  Canvas::WorldRecord& r = canvas.world_;
+  SceneObject& root = canvas.Object();
+  const uint32_t base = root.TransformVersion();
+  bool same = r.valid && !r.alwaysRebuild;
+  r.alwaysRebuild = false;
+  size_t next = 0;
+  // Depth first over the same objects the layout pass visits (and below disabled nested
+  // canvases too: more to compare, never less).
+  auto walk = [&](auto& self, SceneObject& o) -> void {
+    const bool known = next < r.nodes.size() && r.nodes[next].handle == o.Handle();
+    const auto behaviours = static_cast<uint16_t>(o.Behaviours().size());
+    // The same live object with as many behaviours has the recorded ones.
+    RectTransform* rt = known && r.nodes[next].behaviours == behaviours ? r.nodes[next].rect
+                                                                         : o.GetBehaviour<RectTransform>();
+    Canvas::WorldNode n{};
+    n.handle = o.Handle();
+    n.rect = rt;
+    n.active = o.ActiveSelf();
+    n.behaviours = behaviours;
+    n.children = static_cast<uint16_t>(o.ChildCount());
+    // Moves of the canvas or anything above it raise every version below by the same step.
+    n.moves = o.TransformVersion() - base;
+    if (rt) {
+      n.content = rt->ContentVersion();
+      if (const Material* m = rt->DrawnMaterial()) n.materialVersion = m->Version();
+      // A caret blinks with time and a layout group places its children anew each pass:
+      // what they draw is not told by versions.
+      if (((rt->GetLayoutGroup() && rt->GetLayoutGroup()->Enabled()) ||
+                     (rt->GetInputField() && rt->GetInputField()->Enabled())))
+        r.alwaysRebuild = true;
+    }
+    if (next == r.nodes.size()) {
+      r.nodes.push_back(n);
+      same = false;
+    } else if (!(r.nodes[next] == n)) {
+      r.nodes[next] = n;
+      same = false;
+    }
+    ++next;
+    if (&o != &root && !n.active) return;
+    for (SceneObject* child : o.Children()) self(self, *child);
+  };
+  walk(walk, root);
+  if (next != r.nodes.size()) {
+    r.nodes.resize(next);
+    same = false;
+  }
+  r.valid = true;
+  return same;
+}
+
+bool EventSystem::IsWorldRoot(Canvas& canvas) {
+  Canvas::WorldRecord& r = canvas.world_;
+  // Which objects are above, and how many behaviours each has (behaviours are never taken
+  // off an object, so a canvas above can only come with a new count).
+  size_t i = 0;
+  bool same = r.aboveKnown;
+  for (const SceneObject* o = canvas.Object().Parent(); o && same; o = o->Parent(), ++i)
+    same = i < r.above.size() && r.above[i].first == o->Handle() &&
+           r.above[i].second == static_cast<uint32_t>(o->Behaviours().size());
+  if (same && i == r.above.size()) return r.root;
+  r.above.clear();
+  for (const SceneObject* o = canvas.Object().Parent(); o; o = o->Parent())
+    r.above.emplace_back(o->Handle(), static_cast<uint32_t>(o->Behaviours().size()));
+  r.aboveKnown = true;
+  r.root = canvas.IsRootCanvas();
+  return r.root;
 }
 
 void EventSystem::Populate(UiDrawList& list, const Entry* entries, size_t count) {

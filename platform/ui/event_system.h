@@ -82,7 +82,8 @@ class EventSystem : public System, public UiDrawSource {
   // UiDrawSource
   void BuildDrawList(UiDrawList& list, int screenWidth, int screenHeight) override;
   // One panel per active world-space canvas, in the order they were enabled; laid out here,
-  // so their elements are placed only when something draws them.
+  // so their elements are placed only when something draws them, and only when something
+  // below the canvas changed since the list last got its items (see UpdateWorldRecord).
   void BuildWorldDrawList(WorldUiDrawList& list) override;
 
   // Runs `call` at the start of the next frame's pointer processing if `owner` still
@@ -126,6 +127,12 @@ class EventSystem : public System, public UiDrawSource {
   };
 
   void Visit(SceneObject& object, const RectTransform::Frame& parent, bool isRoot, std::vector<Entry>& out);
+  // Brings the record of what a world-space canvas's panel depends on up to date; false
+  // when anything in it changed (or there was none).
+  static bool UpdateWorldRecord(Canvas& canvas);
+  // IsRootCanvas, asked again only when the objects above or their behaviours changed.
+  static bool IsWorldRoot(Canvas& canvas);
+  void CompactCanvases();
   static void Populate(UiDrawList& list, const Entry* entries, size_t count);
   PointerState* Find(int id);
   PointerState& FindOrAdd(int id);
@@ -137,7 +144,8 @@ class EventSystem : public System, public UiDrawSource {
   SceneObject* Resolve(ObjectHandle h) const { return world_.Resolve(h); }
 
   World& world_;
-  std::vector<Canvas*> canvases_;
+  std::vector<Canvas*> canvases_;  // in the order they were enabled; null: unregistered
+  size_t canvasHoles_ = 0;
   std::vector<Entry> entries_;       // screen-space canvases only: what pointers can hit
   std::vector<Entry> worldEntries_;  // scratch of one world-space canvas
   std::vector<CanvasSpan> spans_;

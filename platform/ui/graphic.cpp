@@ -15,11 +15,24 @@ float UiDrawContext::VerticalScale() const {
   return Vec2{m.c, m.d}.Length();
 }
 
+void Graphic::SetColor(Color c) {
+  if (c == color_) return;
+  color_ = c;
+  Changed();
+}
+
+void Graphic::SetStateTint(Color c) {
+  if (c == tint_) return;
+  tint_ = c;
+  Changed();
+}
+
 Vec2 Graphic::PreferredSize() const { return rect_ ? rect_->Rect().Size() : Vec2{}; }
 
 void Graphic::OnCreate() {
   rect_ = RectTransform::Ensure(Object());
   rect_->Link(this);
+  Changed();
 }
 
 }  // namespace engine

@@ -21,13 +21,13 @@ struct UiDrawContext {
 class Graphic : public Behaviour {
  public:
   Color GetColor() const { return color_; }
-  void SetColor(Color c) { color_ = c; }
+  void SetColor(Color c);
   // Pointers stop at raycast targets; others let them through to what lies below.
   bool RaycastTarget() const { return raycastTarget_; }
   void SetRaycastTarget(bool on) { raycastTarget_ = on; }
   // The tint a Selectable lays over the colour for its state (pressed, disabled...).
   Color StateTint() const { return tint_; }
-  void SetStateTint(Color c) { tint_ = c; }
+  void SetStateTint(Color c);
   Color DrawColor() const { return color_ * tint_; }
 
   RectTransform* GetRectTransform() const { return rect_; }
@@ -35,11 +35,19 @@ class Graphic : public Behaviour {
   // better: a sprite's pixels, a text's extent).
   virtual Vec2 PreferredSize() const;
   virtual void Populate(UiDrawList& list, const UiDrawContext& context) const = 0;
+  // A material of its own whose properties change what it draws (nullptr: none).
+  virtual const Material* OwnMaterial() const { return nullptr; }
 
   void OnCreate() override;
+  void OnEnable() override { Changed(); }
+  void OnDisable() override { Changed(); }
 
  protected:
   Graphic() = default;
+  // Call from every setter that changes what the element draws.
+  void Changed() {
+    if (rect_) rect_->MarkChanged(OwnMaterial());
+  }
 
  private:
   Color color_ = Color::White();

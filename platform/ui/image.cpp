@@ -20,14 +20,17 @@ int OriginCount(UiFillMethod m) {
 }
 }  // namespace
 
-void Image::SetFillOrigin(int origin) { fillOrigin_ = origin; }
+void Image::SetFillOrigin(int origin) { fillOrigin_ = origin, Changed(); }
 
 void Image::SetFillAmount(float amount) {
   if (!std::isfinite(amount)) {
     Log::Warning("Image: non-finite fill amount refused on '" + Object().Name() + "'", &Object());
     return;
   }
-  fillAmount_ = std::clamp(amount, 0.0f, 1.0f);
+  const float clamped = std::clamp(amount, 0.0f, 1.0f);
+  if (clamped == fillAmount_) return;  // a bar told its health every frame stays cached
+  fillAmount_ = clamped;
+  Changed();
 }
 
 const std::shared_ptr<Material>& Image::DefaultMaterial() {
@@ -39,6 +42,7 @@ const std::shared_ptr<Material>& Image::GetMaterial() const { return material_ ?
 
 std::shared_ptr<Material> Image::CopyMaterial() {
   material_ = std::make_shared<Material>(*GetMaterial());
+  Changed();
   return material_;
 }
 

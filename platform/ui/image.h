@@ -19,11 +19,12 @@ enum class ImageType { Simple, Sliced, Tiled, Filled };  // Tiled draws as Simpl
 class Image : public Graphic {
  public:
   const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
-  void SetSprite(std::shared_ptr<Sprite> sprite) { sprite_ = std::move(sprite); }
+  // Sprites are taken as they are: change a sprite's fields before handing it out, never after.
+  void SetSprite(std::shared_ptr<Sprite> sprite) { sprite_ = std::move(sprite), Changed(); }
   ImageType Type() const { return type_; }
-  void SetType(ImageType type) { type_ = type; }
+  void SetType(ImageType type) { type_ = type, Changed(); }
   UiFillMethod FillMethod() const { return fillMethod_; }
-  void SetFillMethod(UiFillMethod method) { fillMethod_ = method; }
+  void SetFillMethod(UiFillMethod method) { fillMethod_ = method, Changed(); }
   // See UiFillOrigin; values outside the method's range are taken modulo its count.
   int FillOrigin() const { return fillOrigin_; }
   void SetFillOrigin(int origin);
@@ -31,15 +32,15 @@ class Image : public Graphic {
   // Clamped to 0..1; a non-finite amount is refused with a warning.
   void SetFillAmount(float amount);
   bool FillClockwise() const { return fillClockwise_; }
-  void SetFillClockwise(bool clockwise) { fillClockwise_ = clockwise; }
+  void SetFillClockwise(bool clockwise) { fillClockwise_ = clockwise, Changed(); }
   // Keeps the sprite's proportions inside the rectangle (Simple and Filled).
   bool PreserveAspect() const { return preserveAspect_; }
-  void SetPreserveAspect(bool on) { preserveAspect_ = on; }
+  void SetPreserveAspect(bool on) { preserveAspect_ = on, Changed(); }
 
   // The material the image draws with: its own, or the shared default interface material
   // (which every image without its own uses: copy it before changing it).
   const std::shared_ptr<Material>& GetMaterial() const;
-  void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+  void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material), Changed(); }
   bool HasOwnMaterial() const { return material_ != nullptr; }
   // Gives the image a new copy of its current material and returns it.
   std::shared_ptr<Material> CopyMaterial();
@@ -52,6 +53,7 @@ class Image : public Graphic {
   UiRect FilledRect() const;
 
   Vec2 PreferredSize() const override;
+  const Material* OwnMaterial() const override { return material_.get(); }
   void Populate(UiDrawList& list, const UiDrawContext& context) const override;
 
  private:

@@ -116,11 +116,13 @@ void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
   if (drivenFrame_) {
     anchorMin_ = min;
     anchorMax_ = max;
+    MarkChanged();
     return;
   }
   SyncFromObject();
   anchorMin_ = min;
   anchorMax_ = max;
+  MarkChanged();
   WriteLocalPosition(ParentRect());
 }
 
@@ -128,18 +130,21 @@ void RectTransform::SetPivot(Vec2 v) {
   if (RefuseNonFinite(v, "pivot", Object()) || drivenFrame_) return;
   SyncFromObject();
   pivot_ = v;
+  MarkChanged();
   WriteLocalPosition(ParentRect());
 }
 
 void RectTransform::SetSizeDelta(Vec2 v) {
-  if (RefuseNonFinite(v, "size", Object()) || drivenFrame_) return;
+  if (RefuseNonFinite(v, "size", Object()) || drivenFrame_ || v == sizeDelta_) return;
   sizeDelta_ = v;
+  MarkChanged();
 }
 
 void RectTransform::SetAnchoredPosition(Vec2 v) {
   if (RefuseNonFinite(v, "anchored position", Object()) || drivenFrame_) return;
   SyncFromObject();
   anchoredPosition_ = v;
+  MarkChanged();
   WriteLocalPosition(ParentRect());
 }
 
@@ -193,6 +198,7 @@ void RectTransform::SetScreenPosition(Vec2 pixels) {
   if (!parent.toScreen.Inverse(inv)) return;
   SyncFromObject();
   anchoredPosition_ = inv.Apply(pixels) - ReferencePoint(parent.rect);
+  MarkChanged();
   WriteLocalPosition(parent.rect);
 }
 
@@ -230,6 +236,7 @@ RectTransform::Frame RectTransform::Place(const Frame& parent) {
 }
 
 void RectTransform::DriveAsCanvasRoot(const Frame& frame) {
+  if (!drivenFrame_ || !(canvasFrame_.rect == frame.rect)) MarkChanged();
   drivenFrame_ = true;
   canvasFrame_ = frame;
   anchorMin_ = {0, 0};
@@ -243,6 +250,7 @@ void RectTransform::ReleaseCanvasRoot() {
   if (!drivenFrame_) return;
   drivenFrame_ = false;
   written_ = false;
+  MarkChanged();
 }
 
 RectTransform::Frame RectTransform::FrameOf(const SceneObject* object) {
@@ -275,6 +283,8 @@ RectTransform::Frame RectTransform::ChildFrame(SceneObject& object, const Frame&
 void RectTransform::SetDriven(Vec2 anchorMin, Vec2 anchorMax, Vec2 sizeDelta, Vec2 anchoredPosition) {
   if (drivenFrame_ || !Finite(anchorMin) || !Finite(anchorMax) || !Finite(sizeDelta) || !Finite(anchoredPosition))
     return;
+  if (anchorMin != anchorMin_ || anchorMax != anchorMax_ || sizeDelta != sizeDelta_ || anchoredPosition != anchoredPosition_)
+    MarkChanged();
   anchorMin_ = anchorMin;
   anchorMax_ = anchorMax;
   sizeDelta_ = sizeDelta;

@@ -16,6 +16,7 @@
 namespace engine {
 
 class Canvas;
+class Material;
 class Graphic;
 class LayoutGroup;
 class InputField;
@@ -111,10 +112,10 @@ class RectTransform : public Behaviour {
   LayoutGroup* GetLayoutGroup() const { return layoutGroup_; }
   InputField* GetInputField() const { return inputField_; }
   Canvas* OwnCanvas() const { return canvas_; }
-  void Link(Graphic* g) { graphic_ = g; }
-  void Link(LayoutGroup* g) { layoutGroup_ = g; }
-  void Link(InputField* f) { inputField_ = f; }
-  void Link(Canvas* c) { canvas_ = c; }
+  void Link(Graphic* g) { graphic_ = g, MarkChanged(); }
+  void Link(LayoutGroup* g) { layoutGroup_ = g, MarkChanged(); }
+  void Link(InputField* f) { inputField_ = f, MarkChanged(); }
+  void Link(Canvas* c) { canvas_ = c, MarkChanged(); }
   // A root canvas sets the rectangle of its own element directly.
   void DriveAsCanvasRoot(const Frame& frame);
   void ReleaseCanvasRoot();
@@ -124,6 +125,14 @@ class RectTransform : public Behaviour {
   // Layout groups place children through this: the fields are set as given and the
   // object's local position follows at the child's Place.
   void SetDriven(Vec2 anchorMin, Vec2 anchorMax, Vec2 sizeDelta, Vec2 anchoredPosition);
+  // Grows whenever something drawn for this element may look different: its own fields,
+  // and (through MarkChanged) those of the graphic on its object. Moves made through the
+  // scene object are not counted here: those show in the object's TransformVersion.
+  uint32_t ContentVersion() const { return contentVersion_; }
+  void MarkChanged() { ++contentVersion_; }
+  // The graphic's own material, whose property changes count as well (nullptr: none).
+  const Material* DrawnMaterial() const { return drawnMaterial_; }
+  void MarkChanged(const Material* drawnMaterial) { drawnMaterial_ = drawnMaterial, ++contentVersion_; }
 
   // The frame of any object inside (or outside) a canvas, computed from its ancestors now.
   static Frame FrameOf(const SceneObject* object);
@@ -149,6 +158,8 @@ class RectTransform : public Behaviour {
   mutable Vec2 writtenLocal_;  // the local x, y this element last gave its object
   mutable bool written_ = false;
   bool drivenFrame_ = false;
+  uint32_t contentVersion_ = 1;
+  const Material* drawnMaterial_ = nullptr;
   Frame canvasFrame_;          // a root canvas's own frame, in screen pixels
 
   Graphic* graphic_ = nullptr;

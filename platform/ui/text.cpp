@@ -21,6 +21,7 @@ void Text::SetText(std::string_view utf8) {
   text_ = std::string(utf8);
   codepoints_ = Utf8ToUtf32(text_);
   dirty_ = true;
+  Changed();
 }
 
 void Text::SetFontSize(int size) {
@@ -28,12 +29,12 @@ void Text::SetFontSize(int size) {
     Log::Warning("Text: font size " + std::to_string(size) + " refused on '" + Object().Name() + "'", &Object());
     return;
   }
-  if (size != fontSize_) dirty_ = true;
+  if (size != fontSize_) dirty_ = true, Changed();
   fontSize_ = size;
 }
 
 void Text::SetRichText(bool on) {
-  if (on != richText_) dirty_ = true;
+  if (on != richText_) dirty_ = true, Changed();
   richText_ = on;
 }
 
@@ -43,6 +44,7 @@ void Text::SetLineSpacing(float spacing) {
     return;
   }
   lineSpacing_ = spacing;
+  Changed();
 }
 
 void Text::Reparse() const {

@@ -22,13 +22,13 @@ class Text : public Graphic {
   int FontSize() const { return fontSize_; }
   void SetFontSize(int size);
   UiTextAnchor Alignment() const { return alignment_; }
-  void SetAlignment(UiTextAnchor a) { alignment_ = a; }
+  void SetAlignment(UiTextAnchor a) { alignment_ = a, Changed(); }
   bool RichTextEnabled() const { return richText_; }
   void SetRichText(bool on);
   UiHorizontalOverflow HorizontalOverflow() const { return horizontalOverflow_; }
-  void SetHorizontalOverflow(UiHorizontalOverflow o) { horizontalOverflow_ = o; }
+  void SetHorizontalOverflow(UiHorizontalOverflow o) { horizontalOverflow_ = o, Changed(); }
   UiVerticalOverflow VerticalOverflow() const { return verticalOverflow_; }
-  void SetVerticalOverflow(UiVerticalOverflow o) { verticalOverflow_ = o; }
+  void SetVerticalOverflow(UiVerticalOverflow o) { verticalOverflow_ = o, Changed(); }
   float LineSpacing() const { return lineSpacing_; }
   void SetLineSpacing(float spacing);
 

@@ -1,7 +1,8 @@
 // 500 units with floating health bars (world-space canvases: a back and a filled image
 // each) through the headless renderer, with one camera and with the split screen's two.
-// Each frame the units walk and a tenth of the bars take damage. Reports the draw calls of
-// the bars and the CPU time of the whole frame and of its render phase.
+// Each frame the units walk and a tenth of the bars take damage (or, the worst case, all of
+// them). Reports the draw calls of the bars and the CPU time of the whole frame and of its
+// render phase.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -62,23 +63,25 @@ struct Field {
     world.RunFrames(2, 1.0f / 60);
   }
 
-  void Frame(int64_t tick) {
+  // One bar in `every` takes damage each frame, a different share each time.
+  void Frame(int64_t tick, int every) {
     for (size_t i = 0; i < units.size(); ++i) {
       Vec3 p = units[i]->Position();
       units[i]->SetPosition({p.x + (i % 2 ? -0.01f : 0.01f), p.y, p.z});
     }
-    for (size_t i = static_cast<size_t>(tick % 10); i < fills.size(); i += 10)
-      fills[i]->SetFillAmount(1 - static_cast<float>((tick / 10) % 100) / 100);
+    for (size_t i = static_cast<size_t>(tick % every); i < fills.size(); i += every)
+      fills[i]->SetFillAmount(1 - static_cast<float>((tick / every) % 100) / 100);
     world.Step(1.0f / 60);
   }
 };
 
 void BM_WorldSpaceBars(benchmark::State& state) {
   Field field(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const int every = static_cast<int>(state.range(2));
   int64_t tick = 0;
   double render = 0;
   for (auto _ : state) {
-    field.Frame(tick++);
+    field.Frame(tick++, every);
     render += field.world.Profile().render;
   }
   const RenderStats& s = field.renderer.Stats();
@@ -87,6 +90,14 @@ void BM_WorldSpaceBars(benchmark::State& state) {
   state.counters["barsDrawn"] = s.worldPanels;
   state.counters["renderUs"] = render / static_cast<double>(tick);
 }
-BENCHMARK(BM_WorldSpaceBars)->Args({500, 1})->Args({500, 2})->Args({0, 1})->Unit(benchmark::kMicrosecond);
+// Arguments: bars, cameras, one bar in how many changes each frame.
+BENCHMARK(BM_WorldSpaceBars)
+    ->ArgNames({"bars", "cameras", "every"})
+    ->Args({500, 1, 10})
+    ->Args({500, 2, 10})
+    ->Args({500, 1, 1})
+    ->Args({500, 2, 1})
+    ->Args({0, 1, 10})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,126 @@ TEST_F(WorldSpaceCanvas, ManyBarsAreOneDrawPerCameraSortedFarToNear) {
   EXPECT_EQ(std::count_if(v.begin(), v.end(), [](const WorldInterfaceVertex& x) { return x.flashAmount == 1; }), 6);
   // Blended without depth writes: every bar's vertices come after those of the bars behind it.
   for (size_t i = 6; i < v.size(); i += 6) EXPECT_LE(v[i].position.z, v[i - 6].position.z + 1e-4f);
+}
+
+// A bar whose canvas did not change keeps last frame's panel; each kind of change below
+// must show in the very next frame, not the cached picture.
+TEST_F(WorldSpaceCanvas, UnchangedBarsKeepTheirPanelAndEachChangeShowsNextFrame) {
+  Camera* camera = MakeCamera({0, 1, -10}, {});
+  HealthBar bar = MakeUnit({0, -1, 0});
+  bar.fill->SetColor(Color::Red());
+  std::shared_ptr<Material> own = bar.fill->CopyMaterial();
+  const float full = PixelsPerUnit(10);
+  auto width = [&](Color c) { return Projected(*camera, 0, c).Width(); };
+  Frame();
+  Frame();
+  EXPECT_EQ(renderer->Stats().rebuiltWorldPanels, 0);
+  // The unit walks: the bar follows without being built again.
+  bar.holder->Parent()->SetPosition({1, -1, 0});
+  Frame();
+  EXPECT_EQ(renderer->Stats().rebuiltWorldPanels, 0);
+  EXPECT_NEAR(Projected(*camera, 0, kBarBack).Centre().x, camera->WorldToScreenPoint({1, 1, 0}, kW, kH).x, 0.05f);
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"fill amount", [&] { bar.fill->SetFillAmount(0.25f); }, [&] { EXPECT_NEAR(width(Color::Red()), full * 0.25f, 0.05f); }},
+      {"colour", [&] { bar.fill->SetColor(Color::Green()); },
+       [&] {
+         EXPECT_EQ(width(Color::Red()), ScreenBox{}.Width());
+         EXPECT_NEAR(width(Color::Green()), full * 0.25f, 0.05f);
+       }},
+      {"material copy property", [&] { own->SetFloat(Material::FlashAmountId(), 1); },
+       [&] {
+         const auto& v = recorder->views[0];
+         EXPECT_EQ(std::count_if(v.begin(), v.end(), [](const WorldInterfaceVertex& x) { return x.flashAmount == 1; }), 6);
+       }},
+      {"fill element switched off", [&] { bar.fill->Object().SetActive(false); },
+       [&] { EXPECT_EQ(recorder->views[0].size(), 6u); }},
+      {"fill element back on", [&] { bar.fill->Object().SetActive(true); },
+       [&] { EXPECT_EQ(recorder->views[0].size(), 12u); }},
+      {"fill graphic disabled", [&] { bar.fill->SetEnabled(false); }, [&] { EXPECT_EQ(recorder->views[0].size(), 6u); }},
+      {"fill graphic enabled", [&] { bar.fill->SetEnabled(true); }, [&] { EXPECT_EQ(recorder->views[0].size(), 12u); }},
+      {"holder size", [&] { bar.holder->GetBehaviour<RectTransform>()->SetSizeDelta({200, 12}); },
+       [&] { EXPECT_NEAR(width(kBarBack), full * 2, 0.05f); }},
+      {"element moved through its scene object", [&] { bar.back->Object().SetLocalPosition({100, 0, 0}); },
+       [&] {
+         EXPECT_NEAR(Projected(*camera, 0, kBarBack).Centre().x, camera->WorldToScreenPoint({2, 1, 0}, kW, kH).x, 0.05f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    Frame();
+    EXPECT_GE(renderer->Stats().rebuiltWorldPanels, 1);
+    c.check();
+    Frame();  // and then it stays, without being built again
+    EXPECT_EQ(renderer->Stats().rebuiltWorldPanels, 0);
+    c.check();
+  }
+}
+
+TEST_F(WorldSpaceCanvas, PooledUnitsBarShowsWhatChangedWhileItWasAwayAndWhereItIsNow) {
+  Camera* camera = MakeCamera({0, 1, -10}, {});
+  HealthBar bar = MakeUnit({0, -1, 0});
+  bar.fill->SetColor(Color::Red());
+  SceneObject* unit = bar.holder->Parent();
+  Frame();
+  unit->SetActive(false);  // back in its pool
+  bar.fill->SetFillAmount(0.5f);
+  Frame();
+  EXPECT_TRUE(recorder->views[0].empty());
+  unit->SetPosition({-2, -1, 0});
+  unit->SetActive(true);
+  Frame();
+  EXPECT_NEAR(Projected(*camera, 0, Color::Red()).Width(), PixelsPerUnit(10) * 0.5f, 0.05f);
+
+  // The holder handed to another unit draws there.
+  SceneObject* other = world.CreateObject("Other unit");
+  other->SetPosition({2, -1, 0});
+  bar.holder->SetParent(other, false);
+  Frame();
+  EXPECT_NEAR(Projected(*camera, 0, kBarBack).Centre().x, camera->WorldToScreenPoint({2, 1, 0}, kW, kH).x, 0.05f);
+  EXPECT_EQ(renderer->Stats().worldPanels, 1);
+}
+
+TEST_F(WorldSpaceCanvas, AnElementMovedToAnotherBarLeavesTheFirstAndShowsInTheSecond) {
+  MakeCamera({0, 1, -10}, {});
+  HealthBar a = MakeUnit({-2, -1, 0}), b = MakeUnit({2, -1, 0});
+  Frame();
+  ASSERT_EQ(recorder->views[0].size(), 24u);
+  a.fill->Object().SetParent(&b.back->Object(), false);
+  Frame();
+  EXPECT_EQ(recorder->views[0].size(), 24u);  // 6 + 18
+  EXPECT_EQ(renderer->Stats().rebuiltWorldPanels, 2);
+  // Reordering the siblings changes which fill draws on top.
+  a.fill->SetColor(Color::Green());
+  b.fill->SetColor(Color::Red());
+  Frame();
+  auto lastColour = [&] { return recorder->views[0].back().color; };
+  EXPECT_TRUE(Near(lastColour(), Color::Green()));
+  a.fill->Object().SetAsFirstSibling();
+  Frame();
+  EXPECT_TRUE(Near(lastColour(), Color::Red()));
+}
+
+TEST_F(WorldSpaceCanvas, BothSplitScreenViewsShowAChangeInTheSameFrame) {
+  Camera* left = MakeCamera({0, 1, -10}, {}, {0, 0, 0.5f, 1});
+  Camera* right = MakeCamera({0, 1, 10}, {0, 180, 0}, {0.5f, 0, 0.5f, 1});
+  right->SetDepth(1);
+  HealthBar bar = MakeUnit({0, -1, 0});
+  bar.fill->SetColor(Color::Red());
+  Frame();
+  Frame();
+  bar.fill->SetFillAmount(0.5f);
+  Frame();
+  EXPECT_EQ(renderer->Stats().rebuiltWorldPanels, 1);  // once for both views
+  const float back0 = Projected(*left, 0, kBarBack).Width(), back1 = Projected(*right, 1, kBarBack).Width();
+  EXPECT_NEAR(Projected(*left, 0, Color::Red()).Width(), back0 * 0.5f, 0.05f);
+  EXPECT_NEAR(Projected(*right, 1, Color::Red()).Width(), back1 * 0.5f, 0.05f);
 }
 
 TEST_F(WorldSpaceCanvas, BarsOutsideTheViewAreCulled) {
