@@ -3,6 +3,7 @@
 // camera, so nothing of the scene being replaced shows through while a load runs.
 #include <string>
 
+#include "effects/rotator.h"
 #include "match/gvar.h"
 #include "menus/loading_screen.h"
 #include "platform/render/camera.h"
@@ -64,6 +65,10 @@ void BuildLoadingScreen(World& world) {
   PlaceElement(world, picture, "Rule", {0.5f, 0.5f}, {0, 0}, {520, 4})->Object().AddBehaviour<Image>()->SetColor(
       Color{kGold.r, kGold.g, kGold.b, 0.5f});
   AddLabel(PlaceElement(world, picture, "Loading", {0.5f, 0.5f}, {0, -90}, {600, 80})->Object(), "Loading", 52, kMist);
+  // Turns on real time, so it shows the game is alive while the clock of the scene stands still.
+  RectTransform* spinner = PlaceElement(world, picture, "Spinner", {0.5f, 0.5f}, {-190, -90}, {34, 34});
+  spinner->Object().AddBehaviour<Image>()->SetColor(kGold);
+  spinner->Object().AddBehaviour<Rotator>()->rotateAmount = {0, 0, -180};
   RectTransform* bar = PlaceElement(world, picture, "ProgressBar", {0.5f, 0.5f}, {0, -170}, kBarSize);
   bar->Object().AddBehaviour<Image>()->SetColor(kStone);
   Image* fill = PlaceElement(world, &bar->Object(), "Fill", {0.5f, 0.5f}, {0, 0}, kBarSize - Vec2{6, 6})
