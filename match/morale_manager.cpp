@@ -65,7 +65,8 @@ void MoraleManager::UpdateMorale(int32_t playerID, float amount) {
 }
 
 void MoraleManager::DestroyCastle(int32_t playerID) {
-  if (!ValidSide(playerID, "DestroyCastle")) return;
+  // Like every drain, ignored once the match is decided: the pools then stay as they ended.
+  if (Decided() || !ValidSide(playerID, "DestroyCastle")) return;
   playerMorale[playerID] -= playerCastleMorale[playerID];
   UpdateMorale(playerID, 0);
 }
