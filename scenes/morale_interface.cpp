@@ -78,8 +78,8 @@ void BuildMorale(World& world) {
   const float moraleMultiplier = file.Number("moraleMultiplier", 0.8f, 0.01f, 100);
   const float castleMoraleMultiplier = file.Number("castleMoraleMultiplier", 1.5f, 0.01f, 100);
   const float winDelay = file.Number("winDelay", 2.5f, 0, 30);
-  const Vec2 barSize = file.Vector2("bars.size", {560, 34});
-  const Vec2 barMargin = file.Vector2("bars.margin", {40, 36});
+  const Vec2 barSize = file.Vector2("bars.size", {560, 28});
+  const Vec2 barMargin = file.Vector2("bars.margin", {50, 132});
   const Color barFrame = file.Colour("bars.frameColour", {0.08f, 0.08f, 0.1f, 0.85f});
   const std::string barLabel = file.Text("bars.label", "Morale");
   const Color dim = file.Colour("resultScreen.dimColour", {0, 0, 0, 0.62f});
