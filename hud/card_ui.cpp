@@ -1,5 +1,19 @@
 #include "hud/card_ui.h"
 
+#include "match/morale_manager.h"
+
+void CardUI::OnStart() {
+  float total = 0;
+  for (size_t i = 0; i < reserves.size(); ++i) total += ReserveHitPoints(i);
+  if (MoraleManager* morale = MoraleManager::instance) morale->SetMaxMorale(playerIndex, total, false);
+}
+
+float CardUI::ReserveHitPoints(size_t slot) const {
+  const Card* card = slot < cards.size() ? cards[slot] : nullptr;
+  if (!card || slot >= reserves.size() || reserves[slot] <= 0) return 0;
+  return card->hitPoints * static_cast<float>(reserves[slot] * card->squadRows * card->squadColumns);
+}
+
 void CardUI::InitializeCards() {
   // The slots' pictures arrive with the hand's interface; until then a card in place is all
   // there is to show.
@@ -14,7 +28,9 @@ void CardUI::RefreshCooldowns() {
 }
 
 void CardUI::DisableAllCards() {
+  MoraleManager* morale = MoraleManager::instance;
   for (size_t i = 0; i < reserves.size(); ++i) {
+    if (morale) morale->UpdateMorale(playerIndex, ReserveHitPoints(i));
     reserves[i] = 0;
     if (i < unitReady.size()) unitReady[i] = false;
   }

@@ -21,10 +21,16 @@ class CardUI : public engine::Behaviour {
   std::array<bool, kSlots> unitReady{};
   std::array<float, kSlots> cardCooldowns{};
 
+  // Declares the hit points of every reserve as the side's unit morale.
+  void OnStart() override;
+
   // Called by the match setup once `cards` and `reserves` are filled.
   void InitializeCards();
   // Every slot ready at once.
   void RefreshCooldowns();
-  // The side is out of play: no reserves left, nothing ready.
+  // The side is out of play: the unplayed reserves are written off as lost morale, one drain
+  // per slot; no reserves left, nothing ready.
   void DisableAllCards();
+  // What the slot's unplayed reserves are worth in hit points (0 without a card).
+  float ReserveHitPoints(size_t slot) const;
 };

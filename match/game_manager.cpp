@@ -5,12 +5,16 @@
 #include "hud/card_ui.h"
 #include "hud/floor_selection_ui.h"
 #include "match/content_loader.h"
+#include "match/gvar.h"
+#include "match/morale_manager.h"
 #include "match/player.h"
 #include "match/permanent_data_storage.h"
 #include "match/tools.h"
+#include "menus/loading_screen.h"
 #include "platform/core/log.h"
 #include "platform/scene/application.h"
 #include "platform/scene/input.h"
+#include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "profiles/campaign_ai_loadouts.h"
 #include "profiles/file_io.h"
@@ -91,7 +95,22 @@ void GameManager::SetupPlayer(Player& player) {
 }
 
 void GameManager::OnUpdate() {
-  if (!engine::Application::IsDeveloperMode()) return;
-  if (engine::Input::GetKeyDown(engine::Key::Alpha1) && players[0]) players[0]->TakeDamage(kDebugCastleDamage);
-  if (engine::Input::GetKeyDown(engine::Key::Alpha2) && players[1]) players[1]->TakeDamage(kDebugCastleDamage);
+  if (engine::Application::IsDeveloperMode()) {
+    if (engine::Input::GetKeyDown(engine::Key::Alpha1) && players[0]) players[0]->TakeDamage(kDebugCastleDamage);
+    if (engine::Input::GetKeyDown(engine::Key::Alpha2) && players[1]) players[1]->TakeDamage(kDebugCastleDamage);
+  }
+  LeaveResultScreenOnTouch();
+}
+
+void GameManager::LeaveResultScreenOnTouch() {
+  const MoraleManager* morale = MoraleManager::instance;
+  if (leftResultScreen_ || !morale || !morale->WinScreen || !morale->WinScreen->ActiveInHierarchy()) return;
+  // Only a finger that came down this frame: one resting since the slow motion is no answer
+  // to the result screen, and would ask for the menu again every frame.
+  bool began = engine::Input::GetMouseButtonDown(0);
+  for (const engine::Touch& touch : engine::Input::Touches()) began = began || touch.phase == engine::TouchPhase::Began;
+  if (!began) return;
+  leftResultScreen_ = true;
+  PermanentDataStorage::beginGameImmediately = false;
+  LoadingScreen::GoTo(GVar::GameScene);
 }

@@ -52,7 +52,10 @@ class GameManager : public engine::Behaviour {
  private:
   void SetupPlayerCards();
   void SetupPlayer(Player& player);
+  // Once the result screen shows, a new touch or click brings back the main menu.
+  void LeaveResultScreenOnTouch();
 
   // Keeps the catalogues' cards alive for the match.
   std::shared_ptr<const GameContent> content_;
+  bool leftResultScreen_ = false;
 };

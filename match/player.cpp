@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "effects/audio_manager.h"
 #include "hud/card_ui.h"
 #include "hud/floor_selection_ui.h"
 #include "match/game_manager.h"
 #include "match/gvar.h"
+#include "match/morale_manager.h"
 #include "match/permanent_data_storage.h"
 #include "platform/core/random.h"
 #include "platform/render/particle_system.h"
@@ -21,6 +23,10 @@ void Player::OnCreate() {
   isActive = true;
   health = maxHealth;
   AIShootAtCastleTimer = GVar::AIShootAtCastleTimer;
+}
+
+void Player::OnStart() {
+  if (MoraleManager* morale = MoraleManager::instance) morale->SetMaxMorale(playerIndex, maxHealth, true);
 }
 
 void Player::OnUpdate() {
@@ -61,6 +67,7 @@ void Player::TakeDamage(float damage) {
   health -= damage;
   if (health > 0) return;
   if (brokenCastle) brokenCastle->SetActive(true);
+  if (MoraleManager* morale = MoraleManager::instance) morale->DestroyCastle(playerIndex);
   PlayCastleFallEffects();
   isDestroyed = true;
   KillDefenders();
@@ -68,6 +75,7 @@ void Player::TakeDamage(float damage) {
 }
 
 void Player::PlayCastleFallEffects() {
+  if (AudioManager* sound = AudioManager::Registered()) sound->PlayEffect(AudioManager::Sound::DestroyCastle, 0.5f);
   if (deathParticles.empty()) return;
   engine::TemplateLibrary& templates = GetWorld().Templates();
   if (!templates.Has(deathParticles)) return;

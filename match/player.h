@@ -60,6 +60,8 @@ class Player : public engine::Behaviour {
   bool isActive = true;
 
   void OnCreate() override;
+  // Registers the castle's share of the side's morale.
+  void OnStart() override;
   void OnUpdate() override;
 
   // The side's own part of the match setup, after its cards are in place and before its

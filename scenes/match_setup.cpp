@@ -64,23 +64,6 @@ std::vector<Color> ReadColours(SceneFile& file, const char* path, const std::vec
   return colours;
 }
 
-Curve ReadCurve(SceneFile& file, const char* path) {
-  std::vector<Keyframe> keys;
-  const size_t count = file.Count(path);
-  for (size_t i = 0; i < count; ++i) {
-    const std::string at = std::string(path) + "." + std::to_string(i);
-    keys.push_back({file.Number(at + ".time", 0, 0, 1), file.Number(at + ".value", 0, 0, 1),
-                    file.Number(at + ".in", 0, -1000, 1000), file.Number(at + ".out", 0, -1000, 1000)});
-  }
-  Curve curve;
-  std::string error;
-  if (!Curve::Create(keys, curve, error) || curve.Empty()) {
-    if (count > 0) file.Problem(path, error.empty() ? "has no keys" : error);
-    curve = Curve::Linear(0, 0, 1, 1);
-  }
-  return curve;
-}
-
 // A side's interface: floor buttons and card hand, each on a display layer of its own. Side
 // 1's root is turned half round, which mirrors its floor 0 formation toward its own castle.
 void BuildInterface(World& world, Player& player) {
@@ -111,7 +94,7 @@ void BuildMatch(World& world) {
       file, "UIColors", {{1, 0.85f, 0.25f, 1}, {0.92f, 0.92f, 0.92f, 1}, {0.45f, 0.45f, 0.5f, 1}, {0.55f, 0.12f, 0.1f, 1}});
   std::array<uint32_t, kMasks.size()> masks{};
   for (size_t i = 0; i < kMasks.size(); ++i) masks[i] = ReadMask(file, kMasks[i]);
-  const Curve trebuchetCurve = ReadCurve(file, "trebuchetCurve");
+  const Curve trebuchetCurve = file.PhaseCurve("trebuchetCurve", Curve::Linear(0, 0, 1, 1));
   const std::string deathParticles = file.Text("deathParticles", "CastleDestruction");
   file.CheckUnread();
   file.Report();

@@ -188,3 +188,20 @@ bool SceneFile::Report() const {
   for (const std::string& line : problems_.Lines()) engine::Log::Error(line);
   return Ok();
 }
+
+engine::Curve SceneFile::PhaseCurve(std::string_view path, const engine::Curve& fallback) {
+  std::vector<engine::Keyframe> keys;
+  const size_t count = Count(path);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string at = std::string(path) + "." + std::to_string(i);
+    keys.push_back({Number(at + ".time", 0, 0, 1), Number(at + ".value", 0, 0, 1), Number(at + ".in", 0, -1000, 1000),
+                    Number(at + ".out", 0, -1000, 1000)});
+  }
+  engine::Curve curve;
+  std::string error;
+  if (!engine::Curve::Create(keys, curve, error) || curve.Empty()) {
+    if (count > 0) Problem(path, error.empty() ? "has no keys" : error);
+    return fallback;
+  }
+  return curve;
+}

@@ -11,6 +11,7 @@
 
 #include "match/content_problems.h"
 #include "platform/core/color.h"
+#include "platform/core/curve.h"
 #include "platform/core/json_value.h"
 #include "platform/core/vector.h"
 
@@ -28,6 +29,10 @@ class SceneFile {
   // [r, g, b] or [r, g, b, a], each in [0, 1].
   engine::Color Colour(std::string_view path, engine::Color fallback);
   std::string Text(std::string_view path, std::string fallback);
+  // An array of keys {time, value, in, out} with time and value in [0, 1]: a curve evaluated
+  // at a phase. A bad or empty curve is one problem (none when the array is absent) and
+  // gives `fallback`.
+  engine::Curve PhaseCurve(std::string_view path, const engine::Curve& fallback);
   // Items of the array at `path` (0, with a problem, when it is not an array).
   size_t Count(std::string_view path);
 

@@ -11,6 +11,7 @@
 #include "flow_fixture.h"
 #include "menus/match_start.h"
 #include "menus/pause_menu.h"
+#include "platform/audio/audio_system.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/event_system.h"
@@ -57,6 +58,9 @@ TEST_F(FlowTest, TenRestartsLeaveNothingBehind) {
     ASSERT_NE(PauseMenu::instance, nullptr);
     PauseMenu::instance->Show();  // its canvas and buttons take part too
     t.Step();
+    // The silent backend keeps every sound it was asked to play; each match's music adds to
+    // that record, which is the test's, not the scene's.
+    t.GetRuntime().Audio().Silent()->ClearHistory();
     Footprint f;
     f.blocks = allocation_counter::InUse();
     f.bytes = allocation_counter::BytesInUse();
