@@ -42,6 +42,9 @@ class SilentAudioBackend : public AudioBackend {
   bool IsVoicePlaying(int voice) const override;
   void Update(float unscaledSeconds) override;
 
+  // What was played, oldest first, for tests to read. A long silent run (siegeline-sim) plays
+  // sounds for hours, so only the most recent kHistoryLimit entries are kept.
+  static constexpr size_t kHistoryLimit = 4096;
   const std::vector<Played>& History() const { return history_; }
   void ClearHistory() { history_.clear(); }
   int PlayingCount() const;

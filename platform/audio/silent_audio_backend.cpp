@@ -7,6 +7,7 @@ namespace engine {
 
 int SilentAudioBackend::PlayVoice(const std::shared_ptr<const AudioClip>& clip, float gain, float pitch, bool loop) {
   if (!clip || !(pitch > 0) || !(gain > 0)) return 0;
+  if (history_.size() >= kHistoryLimit) history_.erase(history_.begin(), history_.begin() + kHistoryLimit / 2);
   history_.push_back({clip->Name(), gain, pitch, loop});
   const int id = nextId_++;
   voices_.push_back({id, clip->Length() / pitch, clip->Length(), pitch, loop});

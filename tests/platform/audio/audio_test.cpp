@@ -138,3 +138,14 @@ TEST(AudioSystem, WithoutASoundCardTheDefaultBackendStillPlays) {
   EXPECT_FALSE(backend->IsVoicePlaying(v));
   EXPECT_EQ(backend->PlayVoice(clip, 0.5f, 0, false), 0);
 }
+
+// A silent run plays sounds for as long as the match lasts; what it remembers must not grow with it.
+TEST(SilentAudioBackend, HistoryKeepsOnlyTheMostRecentSounds) {
+  SilentAudioBackend backend;
+  auto clip = AudioClip::Tone(440, 0.05f, 0.3f, 22050, "blip");
+  for (size_t i = 0; i < 3 * SilentAudioBackend::kHistoryLimit; ++i)
+    backend.PlayVoice(clip, 1, 1 + static_cast<float>(i) / 100000, false);
+  EXPECT_LE(backend.History().size(), SilentAudioBackend::kHistoryLimit);
+  EXPECT_GE(backend.History().size(), SilentAudioBackend::kHistoryLimit / 2);
+  EXPECT_FLOAT_EQ(backend.History().back().pitch, 1 + static_cast<float>(3 * SilentAudioBackend::kHistoryLimit - 1) / 100000);
+}
