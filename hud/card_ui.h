@@ -27,4 +27,7 @@ class CardUI : public engine::Behaviour {
   void RefreshCooldowns();
   // The side is out of play: no reserves left, nothing ready.
   void DisableAllCards();
+  // Sends the slot's squad into a random lane of the side's spawner. Reserves, mana and the
+  // slot's countdown are the card touch's business.
+  void SpawnUnit(int32_t index);
 };
