@@ -1,6 +1,9 @@
 #include "hud/card_ui.h"
 
+#include "match/game_manager.h"
 #include "match/morale_manager.h"
+#include "match/player.h"
+#include "units/unit_spawner.h"
 
 void CardUI::OnStart() {
   float total = 0;
@@ -34,4 +37,11 @@ void CardUI::DisableAllCards() {
     reserves[i] = 0;
     if (i < unitReady.size()) unitReady[i] = false;
   }
+}
+
+void CardUI::SpawnUnit(int32_t index) {
+  if (index < 0 || index >= kSlots || !cards[index]) return;
+  const GameManager* gm = GameManager::instance;
+  Player* player = gm && playerIndex >= 0 && playerIndex < 2 ? gm->players[playerIndex] : nullptr;
+  if (player && player->unitSpawner) player->unitSpawner->SpawnUnits(cards[index], -1);
 }

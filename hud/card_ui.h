@@ -33,4 +33,7 @@ class CardUI : public engine::Behaviour {
   void DisableAllCards();
   // What the slot's unplayed reserves are worth in hit points (0 without a card).
   float ReserveHitPoints(size_t slot) const;
+  // Sends the slot's squad into a random lane of the side's spawner. Reserves, mana and the
+  // slot's countdown are the card touch's business.
+  void SpawnUnit(int32_t index);
 };

@@ -19,4 +19,6 @@ inline constexpr int kObjectPooler = -800;
 inline constexpr int kSplitScreenController = -800;
 inline constexpr int kTerrainScaler = -700;  // after the split layout is chosen
 inline constexpr int kMatchHud = -600;       // reads the sides and the split layout
+// Field units: after everything that reads or steps the match.
+inline constexpr int kUnit = 0;
 }  // namespace ExecutionOrder

@@ -19,6 +19,8 @@ class SceneObject;
 }
 class CardUI;
 class FloorSelectionUI;
+class Unit;
+class UnitSpawner;
 
 class Player : public engine::Behaviour {
  public:
@@ -28,8 +30,8 @@ class Player : public engine::Behaviour {
 
   // Set by the match setup.
   Profile profile;
-  // The side's lanes and spawn point; the spawner behaviour itself comes with the units.
-  engine::SceneObject* unitSpawner = nullptr;
+  // On the castle's child 4: the side's lanes and spawn point.
+  UnitSpawner* unitSpawner = nullptr;
   // 0: centre of floor 0's archers and the height of volleys; 4-6 floor 1, 7-8 floor 2,
   // 9 floor 3; 1-3 are not read.
   std::array<engine::SceneObject*, kShootPositionCount> shootPositions{};
@@ -56,6 +58,8 @@ class Player : public engine::Behaviour {
   std::vector<float> AICardActivationCooldowns;
   std::vector<float> AIShootCooldowns;
   float AIShootAtCastleTimer = 0;
+  // The side's flying units since their spawn (the dragon reads them).
+  std::vector<Unit*> activeFlyingUnits;
   bool isDestroyed = false;
   bool isActive = true;
 

@@ -18,6 +18,7 @@
 #include "scenes/battlefield_names.h"
 #include "scenes/scene_file.h"
 #include "scenes/scene_registry.h"
+#include "units/unit_spawner.h"
 
 using namespace engine;
 
@@ -48,6 +49,7 @@ struct Layout {
   Vec3 spawner;
   float halfPathWidth;
   int laneAmount;
+  UnitSpawner::SpawnMode spawnMode;
   Color laneColour;
   float laneWidth;
   CameraPose single;
@@ -95,6 +97,10 @@ Layout ReadLayout(SceneFile& file) {
   l.spawner = file.Vector3("spawner.position", {2.5f, 0, 0});
   l.halfPathWidth = file.Number("spawner.halfPathWidth", 3, 0, 100);
   l.laneAmount = file.WholeNumber("spawner.laneAmount", 5, 1, 50);
+  const std::string mode = file.Text("spawner.spawnMode", "OutsideCastle");
+  l.spawnMode = mode == "InsideCastle" ? UnitSpawner::SpawnMode::InsideCastle : UnitSpawner::SpawnMode::OutsideCastle;
+  if (mode != "InsideCastle" && mode != "OutsideCastle")
+    file.Problem("spawner.spawnMode", "must be InsideCastle or OutsideCastle");
   l.laneColour = file.Colour("laneMarks.color", {1, 1, 1, 0.22f});
   l.laneWidth = file.Number("laneMarks.width", 0.08f, 0, 10);
   l.single = ReadPose(file, "cameras.single", {{0, 10, -31}, {0, 2.2f, 0}, 40});
@@ -196,7 +202,12 @@ Player* BuildCastle(World& world, const Layout& l, int side) {
   for (size_t i = 0; i < l.shootPositions.size(); ++i)
     player->shootPositions[i] = Child(world, ("Shoot Position " + std::to_string(i)).c_str(), anchors, l.shootPositions[i]);
 
-  player->unitSpawner = Child(world, "UnitSpawner", root, l.spawner);
+  // Set before the spawner's creation hook, which works out its lane spacing from them.
+  UnitSpawner* spawner = Child(world, "UnitSpawner", root, l.spawner)->AddBehaviour<UnitSpawner>();
+  spawner->halfPathWidth = l.halfPathWidth;
+  spawner->laneAmount = l.laneAmount;
+  spawner->spawnMode = l.spawnMode;
+  player->unitSpawner = spawner;
   player->aimHelp = Child(world, "Aim Help", root);
   return player;
 }
@@ -250,7 +261,8 @@ void BuildBattlefield(World& world) {
   BuildTerrain(world, layout);
   std::array<Player*, 2> players{};
   for (int side = 0; side < 2; ++side) players[side] = BuildCastle(world, layout, side);
-  BuildLaneMarks(world, layout, players[0]->unitSpawner->Position().x, players[1]->unitSpawner->Position().x);
+  BuildLaneMarks(world, layout, players[0]->unitSpawner->Object().Position().x,
+                 players[1]->unitSpawner->Object().Position().x);
   BuildCameras(world, layout);
 }
 

@@ -1,0 +1,62 @@
+// Field units: what a spawn and a return to the pool cost (allocations: the target is 0), and a
+// headless match frame with 200 units walking their lanes.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "match/card.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene_object.h"
+#include "tests/platform/scene/allocation_counter.h"
+#include "tests/units/units_world.h"
+#include "units/object_pooler.h"
+#include "units/unit.h"
+#include "units/unit_spawner.h"
+
+namespace {
+
+void BM_PooledUnitSpawnAndReturn(benchmark::State& state) {
+  UnitsWorld units;
+  units.Start();
+  const Card* card = units.CardOf(Card::CardId::Card_Grunt);
+  UnitSpawner& spawner = units.Spawner(0);
+  // Warm: the first spawn of a copy fits its pose tracks and material once.
+  spawner.SpawnSingleUnit(card, {-5, 0, 0})->ReturnUnitToPool();
+  allocation_counter::Window window;
+  for (auto _ : state) {
+    Unit* unit = spawner.SpawnSingleUnit(card, {-5, 0, 0});
+    unit->ReturnUnitToPool();
+    benchmark::DoNotOptimize(unit);
+  }
+  state.counters["allocs_per_spawn_and_return"] =
+      static_cast<double>(window.Count()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PooledUnitSpawnAndReturn);
+
+void BM_FrameWith200WalkingUnits(benchmark::State& state) {
+  engine::LogCapture quiet;  // the grunt pools grow past their authored size
+  UnitsWorld units;
+  units.Start();
+  const Card* card = units.CardOf(Card::CardId::Card_Grunt);
+  std::vector<Unit*> field;
+  for (int side = 0; side < 2; ++side) {
+    UnitSpawner& spawner = units.Spawner(side);
+    for (int i = 0; i < 100; ++i) {
+      const float across = -3.0f + 6.0f * static_cast<float>(i % 10) / 9.0f;
+      const float along = static_cast<float>(i / 10) * 1.2f;
+      field.push_back(spawner.SpawnSingleUnit(card, {side ? 10 - along : -10 + along, 0, across}));
+    }
+  }
+  units.Step();
+  int frames = 0;
+  for (auto _ : state) {
+    units.Step();
+    // Back to the start before anyone reaches a castle: the frame measured is a marching one.
+    if (++frames % 600 == 0)
+      for (Unit* u : field) u->basePosition.x -= u->movementDirection.x * 9.5f;
+  }
+  state.counters["units"] = static_cast<double>(field.size());
+}
+BENCHMARK(BM_FrameWith200WalkingUnits)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,574 @@
+#include "units/unit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "effects/audio_manager.h"
+#include "match/attack_data_melee.h"
+#include "match/attack_data_ranged.h"
+#include "match/enum_names.h"
+#include "match/game_manager.h"
+#include "match/gvar.h"
+#include "match/player.h"
+#include "match/spell_data.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/render/animator.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
+#include "platform/ui/image.h"
+#include "units/unit_morale.h"
+
+using engine::Vec3;
+
+namespace {
+
+Unit* UnitOf(const engine::Collider& collider) { return collider.Object().Root()->GetBehaviour<Unit>(); }
+
+engine::SceneObject* ChildOrNull(engine::SceneObject* parent, int index) {
+  return parent && index < parent->ChildCount() ? parent->GetChild(index) : nullptr;
+}
+
+Vec3 Normalized(Vec3 v) {
+  const float length = v.Length();
+  return length > 0 ? v * (1 / length) : Vec3::Zero();
+}
+
+// Spherical interpolation between two directions; the shortest arc.
+Vec3 SlerpDirection(Vec3 from, Vec3 to, float t) {
+  return engine::Quat::Slerp(engine::Quat::Identity(), engine::Quat::FromToRotation(from, to), t) * from;
+}
+
+void PlayUnitEffect(AudioManager::Sound sound, float volume) {
+  if (AudioManager* audio = AudioManager::Registered()) audio->PlayEffect(sound, volume);
+}
+
+void PlayUnitSound(const AudioManager::Clip& clip, float volume) {
+  if (AudioManager* audio = AudioManager::Registered()) audio->PlaySound(clip, volume, true);
+}
+
+void PlayUnitParticle(ParticleManager::Particle particle, Vec3 at) {
+  if (ParticleManager* particles = ParticleManager::Registered()) particles->PlayParticle(particle, at, at);
+}
+
+engine::Color SideColour(int32_t side) {
+  const GameManager* gm = GameManager::instance;
+  if (gm && side >= 0 && side < static_cast<int32_t>(gm->playerColors.size())) return gm->playerColors[side];
+  return engine::Color::White();
+}
+
+}  // namespace
+
+// --- set-up ---------------------------------------------------------------------------------
+
+void Unit::InstantiationActions(const Card* unitCard) {
+  card = unitCard;
+  engine::SceneObject& root = Object();
+  bodyPivot_ = ChildOrNull(&root, kBodyPivotChild);
+  model_ = ChildOrNull(bodyPivot_, kModelChild);
+  deathMesh_ = ChildOrNull(bodyPivot_, kDeathMeshChild);
+  engine::SceneObject* colliderObject = ChildOrNull(&root, kColliderChild);
+  _collider = colliderObject ? colliderObject->GetBehaviour<engine::Collider>() : nullptr;
+  animator = model_ ? model_->GetBehaviour<engine::Animator>() : nullptr;
+  engine::SceneObject* bodyMesh = ChildOrNull(model_, kBodyMeshChild);
+  _renderer = bodyMesh ? bodyMesh->GetBehaviour<engine::MeshRenderer>() : nullptr;
+  shadow = ChildOrNull(&root, kShadowChild);
+  healthBarHolder_ = ChildOrNull(&root, kHealthBarChild);
+  engine::SceneObject* fill = ChildOrNull(ChildOrNull(healthBarHolder_, 0), 0);
+  healthBar = fill ? fill->GetBehaviour<engine::Image>() : nullptr;
+  if (!bodyPivot_ || !model_ || !_collider || !animator || !shadow || !healthBar)
+    engine::Log::Error("Unit '" + root.Name() + "': its template lacks a part of the unit layout", &root);
+  // The side colour goes on a per-object material copy; made now, so spawning allocates nothing.
+  if (_renderer) _renderer->GetMaterial();
+
+  if (card && card->meleeAttack) primaryAttack = card->meleeAttack;
+  if (card && card->rangedAttack) secondaryAttack = card->rangedAttack;
+  if (projectileAttachPositions.empty())
+    engine::Log::Error(std::string(card ? ToString(card->unitId) : "Unknown") +
+                       " doesn't have 'projectileAttachPositions' set!");
+  PostInstantiationActions();
+}
+
+void Unit::InitializeUnit(int32_t newPlayerIndex) {
+  playerIndex = newPlayerIndex;
+  Object().SetActive(true);
+  if (_collider) _collider->SetEnabled(true);
+  moveTarget = nullptr;
+  attackTarget = nullptr;
+  moveTargetCheckTimer = targetCheckInterval;
+  attackTargetCheckTimer = targetCheckInterval;
+  unitVisibleAfterDeathTimer = GVar::unitVisibleAfterDeathTime;
+  // A copy that went back to its pool without settling (still falling, moving or in an
+  // attack's cooldown, or turned to flee) starts as a fresh unit.
+  falling = false;
+  currentVelocity = Vec3::Zero();
+  attackCooldownTimer = 0;
+  fleeDirection = Vec3::Zero();
+  attackTargetPriority = TargetPriority::Primary;
+  // The corpse's looks go: the walking body is back and the model stands upright.
+  if (deathMesh_) deathMesh_->SetActive(false);
+  if (_renderer) _renderer->Object().SetActive(true);
+  if (model_) model_->SetLocalRotation(engine::Quat::Identity());
+
+  maxHealth = health = card ? card->hitPoints : 0;
+  if (healthBarHolder_) healthBarHolder_->SetActive(card && card->showHealthBar);
+  if (healthBar) {
+    healthBar->SetColor(SideColour(playerIndex));
+    healthBar->SetFillAmount(1);
+  }
+  if (card && card->spellData) castingCooldownTimer = card->spellData->cooldownTime;
+  status = Status::Moving;
+  if (card && card->type == Card::Type::Unit && animator) {
+    animator->Play(mountUnit ? "Ride" : "Move", 0, engine::Random::Range(0.0f, 1.0f));
+  }
+  currentSize = mountUnit && mountUnit->card ? mountUnit->card->size : (card ? card->size : Size::Small);
+  currentMovementSpeed =
+      (card ? card->movementSpeed : 0) *
+      engine::Random::Range(1 - GVar::unitMovementSpeedVariance, 1 + GVar::unitMovementSpeedVariance);
+  basePosition = Object().Position();
+  movementOffset = Vec3::Zero();
+  if (card && card->flying) {
+    basePosition += Vec3{0, 4, 0};
+    PlaceAt(basePosition + movementOffset);
+    const GameManager* gm = GameManager::instance;
+    if (gm && playerIndex >= 0 && playerIndex < 2 && gm->players[playerIndex])
+      gm->players[playerIndex]->activeFlyingUnits.push_back(this);
+  }
+  if (bodyPivot_) bodyPivot_->SetLocalRotation(engine::Quat::Identity());
+  const bool side0 = playerIndex == 0;
+  movementDirection = side0 ? Vec3{1, 0, 0} : Vec3{-1, 0, 0};
+  enemyUnitLayer = side0 ? GVar::LAYER_P2_UNITS : GVar::LAYER_P1_UNITS;
+  enemyCastleLayer = side0 ? GVar::LAYER_P2_CASTLE : GVar::LAYER_P1_CASTLE;
+  if (_collider) _collider->SetLayer(side0 ? GVar::LAYER_P1_UNITS : GVar::LAYER_P2_UNITS);
+  if (!side0 && bodyPivot_) bodyPivot_->SetLocalRotation(engine::Quat::AngleAxis(180, Vec3::Up()));
+  if (_renderer) _renderer->GetMaterial().SetColor(Tools::colorID, SideColour(playerIndex));
+  PostInitializeUnit();
+}
+
+void Unit::MountUnit(Unit* mount) {
+  mountUnit = mount;
+  if (mount) mount->riderUnit = this;
+}
+
+// --- the frame -------------------------------------------------------------------------------
+
+void Unit::OnUpdate() {
+  const float dt = engine::Time::DeltaTime();
+  TimerUpdate(dt);
+  ShadowUpdate();
+  if (falling) FallingUpdate(dt);
+  switch (status) {
+    case Status::Fleeing:
+      if (!OverrideMovementUpdate()) MovementUpdate();
+      break;
+    case Status::Dead:
+      DeadUpdate(dt);
+      break;
+    case Status::Moving:
+    case Status::Attacking:
+    case Status::Casting:
+      if (attackCooldownTimer < 0) {
+        if (attackTarget && !AttackTargetIsValid()) StopAttacking();
+        if (!OverrideAttackTargetUpdate()) AttackTargetUpdate();
+        if (status == Status::Moving) {
+          if (!OverrideMovementUpdate()) MovementUpdate();
+        } else if (status == Status::Attacking) {
+          if (!OverrideAttackUpdate()) AttackUpdate();
+        }
+      }
+      break;
+  }
+  if (!mountUnit) {
+    basePosition += currentVelocity * dt;
+    PlaceAt(basePosition + movementOffset);
+  }
+  PostUpdate();
+}
+
+void Unit::OnLateUpdate() {
+  if (!mountUnit) return;
+  const Vec3 seat =
+      mountUnit->Object().Position() + (mountUnit->card ? mountUnit->card->riderPosition : Vec3::Zero());
+  PlaceAt(seat);
+  basePosition = seat;
+}
+
+void Unit::TimerUpdate(float dt) {
+  moveTargetCheckTimer -= dt;
+  attackTargetCheckTimer -= dt;
+  parryCooldownTimer -= dt;
+  dodgeCooldownTimer -= dt;
+  attackCooldownTimer -= dt;
+  castingCooldownTimer -= dt;
+  PostTimerUpdate(dt);
+}
+
+void Unit::ShadowUpdate() {
+  if (!card || card->type != Card::Type::Unit || !shadow) return;
+  const Vec3 at = Object().Position();
+  shadow->SetPosition({at.x, 0, at.z});
+}
+
+void Unit::FallingUpdate(float dt) {
+  // The height drawn at the end of the previous frame.
+  const float height = Object().Position().y;
+  if (height > 0) currentVelocity += Vec3{0, GVar::unitGravity, 0} * dt;
+  if (height < 0) {
+    basePosition.y = 0;
+    movementOffset.y = 0;
+    currentVelocity = Vec3::Zero();
+    falling = false;
+    FallToGround();
+  }
+}
+
+void Unit::DeadUpdate(float dt) {
+  if (card && card->flying && model_) {
+    Vec3 level = model_->Forward();
+    level.y = 0;
+    if (level.SqrLength() > 0)
+      model_->SetRotation(engine::Quat::Slerp(model_->Rotation(), engine::Quat::LookRotation(Normalized(level)), 0.04f));
+  }
+  BodyVisibilityUpdate(dt);
+}
+
+void Unit::BodyVisibilityUpdate(float dt) {
+  if (unitVisibleAfterDeathTimer <= 0) return;
+  unitVisibleAfterDeathTimer -= dt;
+  // A countdown that lands exactly on 0 is over as well.
+  if (unitVisibleAfterDeathTimer <= 0) ReturnUnitToPool();
+}
+
+void Unit::PlaceAt(Vec3 drawnPosition) { Object().SetPosition(drawnPosition); }
+
+// --- target finding ---------------------------------------------------------------------------
+
+Unit* Unit::PollForTarget(float /*checkRange*/, Card::TargetingMode /*targetingMode*/) {
+  // Until field units search for enemies, every unit marches along its lane to the castle.
+  return nullptr;
+}
+
+void Unit::TargetSolver(Unit*& newTarget, TargetPriority& priority) {
+  if (!card || !primaryAttack) return;
+  if (!attackTarget) {
+    newTarget = PollForTarget(primaryAttack->attackRange, card->targetingMode);
+    priority = TargetPriority::Primary;
+    if (!newTarget && secondaryAttack) {
+      newTarget = PollForTarget(secondaryAttack->attackRange, card->targetingMode);
+      priority = TargetPriority::Secondary;
+    }
+  } else if (attackTargetPriority == TargetPriority::Secondary && secondaryAttack &&
+             secondaryAttack->alwaysCheckForNewTarget) {
+    newTarget = PollForTarget(primaryAttack->attackRange, card->targetingMode);
+    priority = TargetPriority::Primary;
+  }
+}
+
+void Unit::AttackTargetUpdate() {
+  if (!card || card->riderCard || attackTargetCheckTimer > 0) return;
+  Unit* newTarget = nullptr;
+  TargetPriority priority = TargetPriority::Primary;
+  if (!OverrideTargetSolver(newTarget, priority)) TargetSolver(newTarget, priority);
+  attackTargetCheckTimer = targetCheckInterval;
+  if (newTarget) SetNewAttackTarget(newTarget, priority);
+}
+
+bool Unit::AttackTargetIsValid() const {
+  const Unit* target = attackTarget;
+  if (!target || target->deathCount != targetDeathCount || target->status == Status::Fleeing) return false;
+  if (riderUnit) return riderUnit->status == Status::Attacking;
+  const float facingX = bodyPivot_ ? bodyPivot_->Right().x : movementDirection.x;
+  const Vec3 own = Object().Position();
+  const Vec3 other = target->Object().Position();
+  if ((own.x - other.x) * facingX > 1) return false;
+  const AttackDataBase* attack = attackTargetPriority == TargetPriority::Secondary ? secondaryAttack : primaryAttack;
+  return attack && Vec3::Distance(own, other) <= attack->attackRange;
+}
+
+void Unit::SetNewAttackTarget(Unit* other, TargetPriority priority) {
+  if (!other) return;
+  Unit* target = other->mountUnit ? other->mountUnit : other;
+  attackTargetPriority = priority;
+  attackTarget = target;
+  status = Status::Attacking;
+  targetDeathCount = target->deathCount;
+  if (mountUnit) mountUnit->SetNewAttackTarget(target, priority);
+  if (priority == TargetPriority::Primary) SetNewMoveTarget(target);
+}
+
+void Unit::SetNewMoveTarget(Unit* other) {
+  for (Unit* unit = this; unit; unit = unit->mountUnit) {
+    if (other && other->mountUnit) other = other->mountUnit;
+    unit->moveTarget = other;
+  }
+}
+
+void Unit::CheckMoveTarget() {
+  if (!card || card->riderCard) return;
+  if (moveTarget) {
+    if (moveTarget->status == Status::Dead || moveTarget->status == Status::Fleeing) moveTarget = nullptr;
+  } else if (moveTargetCheckTimer <= 0) {
+    moveTarget = PollForTarget(card->targetCheckRange, card->targetingMode);
+    moveTargetCheckTimer = targetCheckInterval;
+  }
+}
+
+// --- movement --------------------------------------------------------------------------------
+
+void Unit::MovementUpdate() {
+  if (UnitMorale::CheckMorale(playerIndex)) {
+    if (fleeDirection == Vec3::Zero()) SetFleeDirection();
+    currentVelocity = fleeDirection * currentMovementSpeed;
+    status = Status::Fleeing;
+    return;
+  }
+  CheckMoveTarget();
+  if (!moveTarget) {
+    if (!falling) currentVelocity = movementDirection * currentMovementSpeed;
+    return;
+  }
+  currentVelocity = Normalized(moveTarget->Object().Position() - Object().Position()) * currentMovementSpeed;
+}
+
+void Unit::SetFleeDirection() {
+  const float d = Object().Position().Length();
+  const float a = engine::Random::Range(std::min(14 * d, 90.0f), std::max(14 * d, 90.0f));
+  const int s = engine::Random::Range(-1, 2);
+  fleeDirection = -movementDirection + Vec3{0, 0, a * static_cast<float>(s) * 0.017453292f};
+  Object().LookAt(Object().Position() + fleeDirection);
+  const float sign = currentVelocity.x < 0 ? -1.0f : 1.0f;
+  Object().Rotate({0, -90 * sign, 0});
+}
+
+void Unit::StartMoving() {
+  if (status == Status::Moving) return;
+  status = Status::Moving;
+  if (mountUnit) mountUnit->StopAttacking();
+  if (animator) animator->Play(mountUnit ? "Ride" : "Move", 0, 0);
+}
+
+void Unit::StopAttacking() {
+  if (riderUnit && riderUnit->status == Status::Attacking) return;
+  moveTarget = nullptr;
+  attackTarget = nullptr;
+  attackTargetPriority = TargetPriority::Primary;
+  StartMoving();
+}
+
+void Unit::OnContactStay(engine::Collider& other) { ContactPush(other); }
+
+void Unit::ContactPush(engine::Collider& other) {
+  if (mountUnit || !card || card->flying || !_collider || status == Status::Dead) return;
+  if (other.Layer() != enemyUnitLayer && other.Layer() != _collider->Layer()) return;
+  const Unit* pusher = UnitOf(other);
+  if (!pusher || !pusher->card || pusher->card->size < currentSize) return;
+  const Vec3 own = Object().Position();
+  const Vec3 at = other.Object().Position();
+  const Vec3 away{own.x - at.x, 0, own.z - at.z};
+  // Two bodies on the same spot have no direction apart; the march separates them instead.
+  if (away.SqrLength() == 0) return;
+  basePosition += Normalized(away) * (engine::Time::FixedDeltaTime() * 0.5f);
+}
+
+// --- attacks ---------------------------------------------------------------------------------
+
+void Unit::AttackUpdate() {
+  currentVelocity = Vec3::Zero();
+  if (riderUnit) return;
+  const AttackDataBase* attack = attackTargetPriority == TargetPriority::Secondary ? secondaryAttack : primaryAttack;
+  if (attack) {
+    switch (attack->attackType) {
+      case Card::AttackType::SingleMelee:
+        if (!OverrideAttackSingleMelee()) AttackSingleMelee(*attack);
+        break;
+      case Card::AttackType::AreaMelee:
+        if (!OverrideAttackAreaMelee()) AttackAreaMelee(*attack, "AttackMelee");
+        break;
+      case Card::AttackType::ProjectileRanged:
+        if (!OverrideAttackRanged()) AttackRanged();
+        break;
+    }
+  }
+  if (mountUnit && mountUnit->animator) mountUnit->animator->Play("Idle", 0);
+}
+
+// The three attacks and the volley come with the fight between field units; nothing reaches
+// them before a target search finds an enemy.
+void Unit::AttackSingleMelee(const AttackDataBase& /*attack*/) {}
+void Unit::AttackAreaMelee(const AttackDataBase& /*attack*/, const char* /*animation*/) {}
+void Unit::AttackRanged() {}
+
+engine::Routine Unit::FireProjectiles(Vec3 /*startPos*/, Vec3 /*endPos*/, const AttackDataRanged* /*attack*/,
+                                      bool /*deathProjectile*/) {
+  co_return;
+}
+
+// --- damage and death ------------------------------------------------------------------------
+
+void Unit::TakeDamage(float damage, bool critical, bool canBeParried) {
+  if (!OverrideTakeDamage(damage, critical, canBeParried)) DefaultTakeDamage(damage, critical, canBeParried);
+}
+
+bool Unit::IgnoresDamage(bool critical, bool canBeParried) {
+  if (!card || !primaryAttack) return false;
+  float& cooldown = canBeParried ? parryCooldownTimer : dodgeCooldownTimer;
+  if (cooldown >= 0) return false;
+  const float chance = canBeParried ? card->parryHitChance : card->parryHitChance * 0.5f;
+  if (!(engine::Random::Range(0.0f, 1.0f) < chance)) return false;
+  if (critical && !(engine::Random::Range(0.0f, 1.0f) < GVar::criticalDefenceChance)) return false;
+  if (canBeParried) {
+    if (AudioManager* audio = AudioManager::Registered()) PlayUnitSound(audio->unitParry, 0.2f);
+  }
+  cooldown = primaryAttack->attackCooldown;
+  return true;
+}
+
+void Unit::DefaultTakeDamage(float damage, bool critical, bool canBeParried) {
+  if (IgnoresDamage(critical, canBeParried)) return;
+  const float armour = card ? card->armorPoints : 0;
+  AudioManager* audio = AudioManager::Registered();
+  if (critical) {
+    if (audio) PlayUnitSound(audio->unitTakeCrit, 0.7f);
+    damage += armour;
+  } else if (audio) {
+    PlayUnitSound(audio->unitDamage, 0.2f);
+  }
+  if (damage <= armour) return;
+  health -= damage - armour;
+  if (healthBar && card && card->hitPoints > 0) healthBar->SetFillAmount(health / card->hitPoints);
+  if (health <= 0) DeathActions(false);
+}
+
+void Unit::DeathActions(bool ignoreMorale) {
+  if (status == Status::Dead) return;
+  status = Status::Dead;
+  health = 0;
+  if (customDeathSound) {
+    PlayUnitSound(customDeathSound, 0.6f);
+  } else {
+    PlayUnitEffect(AudioManager::Sound::UnitDie, 0.3f);
+  }
+  const Vec3 at = Object().Position();
+  if (customDeathParticles != ParticleManager::Particle::None) PlayUnitParticle(customDeathParticles, at);
+  UnitMorale::RemoveLivingUnit(*this);
+  if (ignoreMorale) PlayUnitEffect(AudioManager::Sound::ReachCastle, 0.35f);
+  UnitMorale::UpdateMorale(playerIndex, maxHealth);
+  if (card && card->flying) {
+    currentVelocity = (model_ ? model_->Forward() : Object().Forward()) * 4;
+    falling = true;
+  } else {
+    currentVelocity = Vec3::Zero();
+  }
+  if (card && card->deathAttack && engine::Random::Range(0.0f, 1.0f) <= GVar::chanceToThrowOnDeath)
+    StartRoutine(FireProjectiles(at + Vec3{0, 1, 0}, at, card->deathAttack, true));
+  ++deathCount;
+  if (_collider) _collider->SetEnabled(false);
+  if (healthBarHolder_) healthBarHolder_->SetActive(false);
+  PlayDeathPose();
+  if (riderUnit) riderUnit->DismountUnit();
+  if (mountUnit) DismountUnit();
+  PostDeathActions();
+}
+
+void Unit::PlayDeathPose() {
+  if (!card) return;
+  if (card->dummyAnimations) {
+    StartRoutine(TippingRoutine());
+  } else if (card->useDeathMesh) {
+    if (_renderer) _renderer->Object().SetActive(false);
+    if (deathMesh_) deathMesh_->SetActive(true);
+  } else if (animator) {
+    animator->Play("Death", 0, engine::Random::Range(0.0f, 0.5f));
+  }
+}
+
+engine::Routine Unit::TippingRoutine() {
+  Vec3 direction = card && card->zAxisDeath ? Vec3::Right() : Vec3::Forward();
+  if (engine::Random::Range(0.0f, 1.0f) < 0.5f) direction = -direction;
+  for (float i = 0; i < 1; i += engine::Time::DeltaTime()) {
+    if (bodyPivot_) bodyPivot_->SetUp(SlerpDirection(bodyPivot_->Up(), direction, i));
+    co_await engine::WaitFrame{};
+  }
+}
+
+void Unit::DismountUnit() {
+  Unit* mount = mountUnit;
+  falling = true;
+  moveTarget = nullptr;
+  attackTarget = nullptr;
+  currentSize = card ? card->size : Size::Small;
+  if (mount) mount->attackTarget = nullptr;
+  PostDismountUnit();
+  if (mount) {
+    mount->PostDismountUnit();
+    mount->riderUnit = nullptr;
+  }
+  mountUnit = nullptr;
+  if (health > 0) {
+    status = Status::Moving;
+    if (animator) animator->Play("Move", 0, engine::Random::Range(0.0f, 1.0f));
+    TakeDamage(GVar::riderKnockOffDamageRange.GetRandomValue(), true, false);
+  }
+}
+
+void Unit::ParentProjectile(engine::SceneObject* projectile) {
+  if (!projectile) return;
+  engine::SceneObject* nearest = nullptr;
+  float best = 0;
+  const Vec3 at = projectile->Position();
+  for (engine::SceneObject* point : projectileAttachPositions) {
+    if (!point) continue;
+    const float d = Vec3::Distance(at, point->Position());
+    if (!nearest || d < best) {
+      nearest = point;
+      best = d;
+    }
+  }
+  // Without an attach point the projectile stays where it hit, on the unit's own object.
+  engine::SceneObject* parent = nearest ? nearest : &Object();
+  projectile->SetPosition(at - (at - parent->Position()) * 0.5f);
+  projectile->SetParent(parent, true);
+  attachedProjectiles.push_back(projectile);
+  PlayUnitParticle(ParticleManager::Particle::BloodSplat, parent->Position());
+}
+
+void Unit::ReturnUnitToPool() {
+  PlayUnitParticle(ParticleManager::Particle::SmokePuff, Object().Position());
+  for (auto it = attachedProjectiles.rbegin(); it != attachedProjectiles.rend(); ++it) {
+    (*it)->SetActive(false);
+    (*it)->SetParent(nullptr, true);
+  }
+  attachedProjectiles.clear();
+  // A living unit taken off the field ends its life too: attackers that remember it (a blow
+  // in its windup) must not reach the copy's next spawn.
+  if (status != Status::Dead) ++deathCount;
+  Object().SetActive(false);
+}
+
+// --- contacts --------------------------------------------------------------------------------
+
+void Unit::OnContactBegin(engine::Collider& other) { ReachEnemyCastle(other); }
+
+void Unit::ReachEnemyCastle(engine::Collider& other) {
+  // Several colliders of one body (or a mount and its rider) may touch the castle in the same
+  // step: only the first contact counts.
+  // A rider goes in with its mount and dies with it; its own contact does not count.
+  if (status == Status::Dead || mountUnit || other.Layer() != enemyCastleLayer) return;
+  Player* castle = other.Object().Root()->GetBehaviour<Player>();
+  if (!castle) return;
+  castle->TakeDamage((card ? card->castleDamage : 0) * GVar::unitCastleDamageMultiplier);
+  const Vec3 inside = bodyPivot_ ? bodyPivot_->Right() * 10 : movementDirection * 10;
+  basePosition += inside;
+  Object().SetPosition(Object().Position() + inside);
+  if (riderUnit) {
+    riderUnit->basePosition = basePosition;
+    riderUnit->Object().SetPosition(Object().Position());
+    riderUnit->DeathActions(true);
+  }
+  DeathActions(true);
+}

@@ -1,0 +1,185 @@
+// The behaviour every combatant shares: a field unit's card, side, health, targets, timers and
+// motion, and the common per-frame machine. Kinds derive from it and change the machine only
+// through the sixteen virtual hooks; a Grunt overrides none of them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "effects/particle_manager.h"
+#include "match/card.h"
+#include "match/execution_order.h"
+#include "match/shared_enums.h"
+#include "match/tools.h"
+#include "platform/core/quaternion.h"
+#include "platform/core/vector.h"
+#include "platform/scene/behaviour.h"
+
+namespace engine {
+class Animator;
+class AudioClip;
+class Collider;
+class Image;
+class MeshRenderer;
+class SceneObject;
+}  // namespace engine
+struct AttackDataBase;
+struct AttackDataRanged;
+
+class Unit : public engine::Behaviour {
+ public:
+  using Id = UnitId;
+  using Size = UnitSize;
+  using Status = UnitStatus;
+  using TargetPriority = UnitTargetPriority;
+  static constexpr int kExecutionOrder = ExecutionOrder::kUnit;
+  using OverlapBuffer = std::array<engine::Collider*, Tools::kOverlapBufferSize>;
+
+  // Children of a unit's object template, by index.
+  static constexpr int kBodyPivotChild = 0;  // right axis = facing axis
+  static constexpr int kModelChild = 0;      // under the pivot; carries the animator
+  static constexpr int kBodyMeshChild = 1;   // under the model
+  static constexpr int kDeathMeshChild = 1;  // under the pivot
+  static constexpr int kColliderChild = 1;
+  static constexpr int kShadowChild = 2;
+  static constexpr int kHealthBarChild = 3;  // → child 0 → child 0 is the fill image
+
+  std::shared_ptr<const engine::AudioClip> customDeathSound;
+  ParticleManager::Particle customDeathParticles = ParticleManager::Particle::None;
+  std::vector<engine::SceneObject*> projectileAttachPositions;
+  std::vector<engine::SceneObject*> attachedProjectiles;
+  engine::Image* healthBar = nullptr;
+  // Each may be used while below 0.
+  float parryCooldownTimer = 0;
+  float dodgeCooldownTimer = 0;
+  Size currentSize = Size::Small;
+  int32_t enemyUnitLayer = 0;
+  int32_t enemyCastleLayer = 0;
+  float targetCheckInterval = 0.1f;
+  float moveTargetCheckTimer = 0;
+  float attackTargetCheckTimer = 0;
+  float unitVisibleAfterDeathTimer = 0;
+  engine::SceneObject* shadow = nullptr;
+  // World units per second added to basePosition each frame.
+  engine::Vec3 currentVelocity;
+  float castingCooldownTimer = 0;
+  // Zero until the unit first flees.
+  engine::Vec3 fleeDirection;
+  // The logical ground position; the drawn one adds movementOffset.
+  engine::Vec3 basePosition;
+  engine::Vec3 movementOffset;
+  engine::Quat baseRotation;
+  bool falling = false;
+  Unit* riderUnit = nullptr;
+  Unit* mountUnit = nullptr;
+  TargetPriority attackTargetPriority = TargetPriority::Primary;
+  const AttackDataBase* primaryAttack = nullptr;
+  const AttackDataBase* secondaryAttack = nullptr;
+  int32_t playerIndex = -1;
+  Status status = Status::Moving;
+  engine::Vec3 movementDirection;
+  const Card* card = nullptr;
+  // Rises at every death (and every return to the pool of a living unit); never reset, so a
+  // remembered target is the same life exactly while targetDeathCount still equals it.
+  int32_t deathCount = 0;
+  int32_t targetDeathCount = 0;
+  float health = 0;
+  float maxHealth = 0;
+  float currentMovementSpeed = 0;
+  // Target and attack logic run only while this is below 0.
+  float attackCooldownTimer = 0;
+  Unit* moveTarget = nullptr;
+  Unit* attackTarget = nullptr;
+  engine::Animator* animator = nullptr;
+  engine::MeshRenderer* _renderer = nullptr;
+  engine::Collider* _collider = nullptr;
+
+  // Once per created object, by the pool or the floor that made it.
+  void InstantiationActions(const Card* unitCard);
+  // At every spawn of this object.
+  void InitializeUnit(int32_t newPlayerIndex);
+  void MountUnit(Unit* mount);
+
+  void OnUpdate() override;
+  void OnLateUpdate() override;
+  void OnContactBegin(engine::Collider& other) override;
+  void OnContactStay(engine::Collider& other) override;
+
+  // Target finding.
+  Unit* PollForTarget(float checkRange, Card::TargetingMode targetingMode);
+  void TargetSolver(Unit*& newTarget, TargetPriority& priority);
+  void AttackTargetUpdate();
+  bool AttackTargetIsValid() const;
+  void SetNewAttackTarget(Unit* other, TargetPriority priority);
+  void SetNewMoveTarget(Unit* other);
+  void CheckMoveTarget();
+
+  // Movement and fleeing.
+  void MovementUpdate();
+  void SetFleeDirection();
+  void StartMoving();
+  void StopAttacking();
+
+  // Attacks.
+  void AttackUpdate();
+  void AttackSingleMelee(const AttackDataBase& attack);
+  void AttackAreaMelee(const AttackDataBase& attack, const char* animation);
+  void AttackRanged();
+  engine::Routine FireProjectiles(engine::Vec3 startPos, engine::Vec3 endPos, const AttackDataRanged* attack,
+                                  bool deathProjectile);
+
+  // Damage and death.
+  void TakeDamage(float damage, bool critical, bool canBeParried);
+  void DefaultTakeDamage(float damage, bool critical, bool canBeParried);
+  void DeathActions(bool ignoreMorale);
+  void DismountUnit();
+  void ParentProjectile(engine::SceneObject* projectile);
+  void ReturnUnitToPool();
+
+  engine::SceneObject* BodyPivot() const { return bodyPivot_; }
+  engine::SceneObject* Model() const { return model_; }
+  engine::SceneObject* HealthBarHolder() const { return healthBarHolder_; }
+
+ protected:
+  // The hooks, in their slot order. A true result means the kind did the step itself.
+  virtual void PostInstantiationActions() {}
+  virtual void PostInitializeUnit() {}
+  virtual void PostDeathActions() {}
+  virtual void PostTimerUpdate(float /*dt*/) {}
+  virtual bool OverrideAttackTargetUpdate() { return false; }
+  virtual bool OverrideTargetSolver(Unit*& /*newTarget*/, TargetPriority& /*priority*/) { return false; }
+  virtual bool OverrideMovementUpdate() { return false; }
+  virtual bool OverrideAttackUpdate() { return false; }
+  virtual bool OverrideAttackSingleMelee() { return false; }
+  virtual bool OverrideAttackAreaMelee() { return false; }
+  virtual bool OverrideAttackRanged() { return false; }
+  virtual void PostUpdate() {}
+  virtual bool OverrideTakeDamage(float /*damage*/, bool /*critical*/, bool /*canBeParried*/) { return false; }
+  virtual void PostDismountUnit() {}
+  // Picks from the shared overlap buffer (Tools::rcColliderArrayLength entries) by writing
+  // closestUnit and closestDist.
+  virtual void SpecialTargetCheck(OverlapBuffer& /*colliders*/, float& /*closestDist*/,
+                                  engine::Collider*& /*closestUnit*/) {}
+  virtual void FallToGround() {}
+
+ private:
+  void TimerUpdate(float dt);
+  void ShadowUpdate();
+  void FallingUpdate(float dt);
+  void DeadUpdate(float dt);
+  void BodyVisibilityUpdate(float dt);
+  void ContactPush(engine::Collider& other);
+  void ReachEnemyCastle(engine::Collider& other);
+  // Parry or dodge: true when the hit is ignored.
+  bool IgnoresDamage(bool critical, bool canBeParried);
+  void PlayDeathPose();
+  engine::Routine TippingRoutine();
+  void PlaceAt(engine::Vec3 drawnPosition);
+
+  engine::SceneObject* bodyPivot_ = nullptr;
+  engine::SceneObject* model_ = nullptr;
+  engine::SceneObject* deathMesh_ = nullptr;
+  engine::SceneObject* healthBarHolder_ = nullptr;
+};

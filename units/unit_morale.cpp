@@ -1,0 +1,41 @@
+#include "units/unit_morale.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "match/morale_manager.h"
+#include "units/unit.h"
+
+namespace {
+
+// The side's list of living field units, or none without a tracker or for a side that is not 0 or 1.
+std::vector<Unit*>* LivingUnitsOf(int32_t playerIndex) {
+  MoraleManager* morale = MoraleManager::instance;
+  if (!morale) return nullptr;
+  if (playerIndex == 0) return &morale->p1Units;
+  if (playerIndex == 1) return &morale->p2Units;
+  return nullptr;
+}
+
+}  // namespace
+
+void UnitMorale::AddLivingUnit(Unit& unit) {
+  std::vector<Unit*>* units = LivingUnitsOf(unit.playerIndex);
+  if (units && std::find(units->begin(), units->end(), &unit) == units->end()) units->push_back(&unit);
+}
+
+void UnitMorale::RemoveLivingUnit(Unit& unit) {
+  std::vector<Unit*>* units = LivingUnitsOf(unit.playerIndex);
+  if (!units) return;
+  // Erased in place, not swapped with the last: the dragons walk these lists in spawn order.
+  if (auto it = std::find(units->begin(), units->end(), &unit); it != units->end()) units->erase(it);
+}
+
+void UnitMorale::UpdateMorale(int32_t playerIndex, float amount) {
+  if (MoraleManager* morale = MoraleManager::instance) morale->UpdateMorale(playerIndex, amount);
+}
+
+bool UnitMorale::CheckMorale(int32_t playerIndex) {
+  MoraleManager* morale = MoraleManager::instance;
+  return morale && morale->CheckMorale(playerIndex);
+}
