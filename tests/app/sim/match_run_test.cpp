@@ -236,3 +236,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchRunBadProfile,
                          [](const testing::TestParamInfo<BadProfile>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Pinned results, equal with g++ 12 and clang 14. They change on purpose when the rules of
+// the match change (units, morale): update them then, with the reason in the commit.
+struct Pinned {
+  const char* name;
+  const char* match;
+  uint64_t seed;
+  const char* hash;
+};
+
+class MatchRunPinned : public MatchRunTest, public testing::WithParamInterface<Pinned> {};
+
+TEST_P(MatchRunPinned, HashIsTheRecordedOne) {
+  SimOptions options = ShortMatch(GetParam().seed);
+  options.start = *ParseMatchStart(GetParam().match).start;
+  const MatchRun run = RunMatch(options);
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), GetParam().hash);
+  EXPECT_FALSE(run.report.winner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchRunPinned,
+                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "219781b8ff8ca37d"},
+                                         Pinned{"Mission5Seed1", "mission:5", 1, "7bd538057d8b2ec2"}),
+                         [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
+
+}  // namespace
