@@ -1,14 +1,21 @@
-// The desktop game. Until the game's scenes exist it opens the presentation demo.
+// The desktop game: starts in "InitScene", whose loading screen brings up the match scene;
+// `--start` skips the menu and begins that match at once.
 #include <cstdio>
+#include <optional>
 
 #include "match/content_loader.h"
+#include "match/gvar.h"
+#include "menus/match_start.h"
 #include "platform/core/command_line.h"
 #include "platform/window/desktop_host.h"
+#include "profiles/campaign_ai_loadouts.h"
 #include "scenes/contact_layers.h"
 #include "scenes/scene_start.h"
 
 int main(int argc, char** argv) {
-  const std::string usage = engine::HostUsage("siegeline");
+  const std::string usage = engine::HostUsage(
+      "siegeline", "singleplayer, multiplayer or mission:N (N from 1 to " +
+                       std::to_string(CampaignAILoadouts::kMissionCount) + ")");
   engine::HostOptions options;
   std::string error;
   if (!engine::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -19,8 +26,20 @@ int main(int argc, char** argv) {
     std::fputs(usage.c_str(), stdout);
     return 0;
   }
+  std::optional<MatchStart> start;
+  if (!options.start.empty()) {
+    MatchStartParse parsed = ParseMatchStart(options.start);
+    if (!parsed.start) {
+      engine::PrintCommandLineError("siegeline", parsed.error, usage);
+      return 2;
+    }
+    start = parsed.start;
+  }
   // Broken content is refused before a window opens, with every problem on the log.
   if (!ContentLoader::Shared()) return 1;
-  return engine::DesktopHost::Run(options, GameContactMatrix(),
-                                  [](engine::Runtime& runtime) { return StartScenes(runtime, "DemoScene"); });
+  return engine::DesktopHost::Run(options, GameContactMatrix(), [start](engine::Runtime& runtime) {
+    if (!StartScenes(runtime, GVar::InitScene)) return false;
+    // Asked for before the loading screen's first frame, the match is the one load it runs.
+    return !start || StartMatch(*start);
+  });
 }

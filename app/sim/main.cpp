@@ -1,15 +1,54 @@
 // siegeline-sim: the game's frame loop with no window and no sound, as fast as the CPU
-// allows, with a fixed seed and frame time. Prints what each frame phase cost.
+// allows, with a fixed seed and frame time. `--match` plays one match through the game's own
+// scene flow and reports it; without it the bare frame loop is timed.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/sim/match_run.h"
+#include "app/sim/phase_totals.h"
 #include "app/sim/sim_options.h"
 #include "app/sim/sim_world.h"
 #include "match/content_loader.h"
 #include "platform/core/command_line.h"
 #include "platform/core/random.h"
 #include "platform/scene/world.h"
+
+namespace {
+
+int RunEmptyWorld(const SimOptions& options) {
+  engine::Random::InitState(options.seed);
+  const std::unique_ptr<engine::Runtime> runtime = MakeSimWorld("");
+  if (!runtime) return 1;
+  engine::World& world = runtime->GetWorld();
+  std::puts("no match is set up (see --match): stepping an empty world, so the report times the bare frame loop");
+  PhaseTotals phases;
+  for (int64_t f = 0; f < options.frames; ++f) {
+    world.Step(options.frameTime);
+    phases.Add(world.Profile());
+  }
+  std::printf("frames %lld, frame time %.5f s, seed %llu, objects %zu\n", static_cast<long long>(options.frames),
+              options.frameTime, static_cast<unsigned long long>(options.seed), world.ObjectCount());
+  std::puts(phases.MeansLine().c_str());
+  return 0;
+}
+
+int RunOneMatch(const SimOptions& options) {
+  const MatchRun run = RunMatch(options, [](int64_t frame, uint64_t hash) {
+    std::fprintf(stderr, "frame %lld state_hash %s\n", static_cast<long long>(frame), FormatStateHash(hash).c_str());
+  });
+  if (!run.ok) {
+    std::fprintf(stderr, "siegeline-sim: error: %s\n", run.error.c_str());
+    return 1;
+  }
+  if (options.json)
+    std::puts(MatchRunJson(run, options).Dump().c_str());
+  else
+    std::fputs(MatchRunText(run, options).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   SimOptions options;
@@ -24,34 +63,5 @@ int main(int argc, char** argv) {
   }
   // Invalid content is refused here, with every problem on the log, not later mid-match.
   if (!ContentLoader::Shared()) return 1;
-  engine::Random::InitState(options.seed);
-  const std::unique_ptr<engine::Runtime> runtime = MakeSimWorld("");
-  if (!runtime) return 1;
-  engine::World& world = runtime->GetWorld();
-  if (world.ObjectCount() == 0)
-    std::puts("no match is set up: stepping an empty world, so the report times the bare frame loop");
-  engine::FrameProfile sum;
-  for (int64_t f = 0; f < options.frames; ++f) {
-    world.Step(options.frameTime);
-    const engine::FrameProfile& p = world.Profile();
-    sum.input += p.input;
-    sum.scenes += p.scenes;
-    sum.start += p.start;
-    sum.fixed += p.fixed;
-    sum.update += p.update;
-    sum.routines += p.routines;
-    sum.late += p.late;
-    sum.render += p.render;
-    sum.endOfFrame += p.endOfFrame;
-    sum.destroy += p.destroy;
-    sum.total += p.total;
-  }
-  double n = options.frames > 0 ? static_cast<double>(options.frames) : 1.0;
-  std::printf("frames %lld, frame time %.5f s, seed %llu, objects %zu\n", static_cast<long long>(options.frames),
-              options.frameTime, static_cast<unsigned long long>(options.seed), world.ObjectCount());
-  std::printf("mean us per frame: total %.2f | input %.2f scenes %.2f start %.2f fixed %.2f update %.2f "
-              "routines %.2f late %.2f render %.2f end %.2f destroy %.2f\n",
-              sum.total / n, sum.input / n, sum.scenes / n, sum.start / n, sum.fixed / n, sum.update / n,
-              sum.routines / n, sum.late / n, sum.render / n, sum.endOfFrame / n, sum.destroy / n);
-  return 0;
+  return options.match ? RunOneMatch(options) : RunEmptyWorld(options);
 }

@@ -27,6 +27,8 @@ void Random::InitState(uint64_t seed) {
   g_script.clear();
 }
 
+Random::StreamState Random::CurrentState() { return {g_state, g_inc}; }
+
 bool Random::TakeScripted(double& out) {
   if (g_script.empty()) return false;
   out = g_script.front();

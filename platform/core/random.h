@@ -12,7 +12,16 @@ namespace engine {
 
 class Random {
  public:
+  // The generator's whole state: equal states draw equal streams from then on.
+  struct StreamState {
+    uint64_t state = 0;
+    uint64_t increment = 0;
+    bool operator==(const StreamState&) const = default;
+  };
+
   static void InitState(uint64_t seed);
+  // Read-only, so a state hash can show where two runs' streams part.
+  static StreamState CurrentState();
 
   // Uniform float in [min, max], both ends included.
   static float Range(float min, float max);

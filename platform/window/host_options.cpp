@@ -4,15 +4,22 @@
 
 namespace engine {
 
-std::string HostUsage(std::string_view program) {
+std::string HostUsage(std::string_view program, std::string_view startValues) {
   const std::string p(program);
-  return "usage: " + p + " [--screenshot FILE] [--frames N] [--size WxH] [--headless] [--help]\n"
+  const bool start = !startValues.empty();
+  // Two synopsis lines with --start, so each stays within a terminal's 80 columns.
+  const std::string synopsis =
+      start ? " [--start MATCH]\n" + std::string(8 + p.size(), ' ') + "[--headless] [--help]\n" : " [--headless] [--help]\n";
+  return "usage: " + p + " [--screenshot FILE] [--frames N] [--size WxH]" + synopsis +
          "\n"
          "  --screenshot FILE  draw offscreen, save the last frame to FILE (a PNG) and end\n"
          "                     (frame 1 unless --frames says otherwise; needs a display)\n"
          "  --frames N         frames to run, 1 to " + std::to_string(HostOptions::kMaxFrames) +
          ", 1/60 s each (default: until closed)\n"
          "  --size WxH         window size in points, each side 16 to 8192 (default 1280x720)\n"
+         + (start ? "  --start MATCH      skip the menu and begin MATCH at once:\n"
+                    "                     " + std::string(startValues) + "\n"
+                  : std::string()) +
          "  --headless         no window and no sound, even when a display exists\n"
          "  --help, -h         print this and end\n"
          "Escape or closing the window quits. Reads the game's content from $SIEGELINE_CONTENT\n"
@@ -29,6 +36,8 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, st
       if (line.Flag()) out.headless = true;
     } else if (line.Is("--screenshot")) {
       if (auto v = line.Text("a file name")) out.screenshotPath = *v;
+    } else if (line.Is("--start")) {
+      if (auto v = line.Text("a match to start")) out.start = *v;
     } else if (line.Is("--frames")) {
       if (auto v = line.WholeNumber(1, HostOptions::kMaxFrames)) {
         out.frames = static_cast<int>(*v);

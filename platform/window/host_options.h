@@ -16,16 +16,19 @@ struct HostOptions {
   int width = 1280, height = 720;
   bool headless = false;       // no window and no sound, even when a display exists
   bool help = false;           // print the usage and run nothing
+  // --start: what the game should begin with instead of its menu; the game reads the words.
+  std::string start;
   // Frame time for runs with a frame count (screenshots): fixed, so frame N is the same
   // picture on every machine. Interactive runs use the measured time.
   float fixedFrameTime = 1.0f / 60.0f;
 };
 
-// What --help prints: a synopsis, an empty line, then every option.
-std::string HostUsage(std::string_view program);
+// What --help prints: a synopsis, an empty line, then every option. `startValues` says what
+// --start takes ("singleplayer, multiplayer or …"); empty leaves --start out.
+std::string HostUsage(std::string_view program, std::string_view startValues = {});
 
-// Reads --screenshot FILE, --frames N, --size WxH, --headless and --help (each also as
-// --name=value). False with `error` naming the mistake; `out` is then unspecified.
+// Reads --screenshot FILE, --frames N, --size WxH, --start WHAT, --headless and --help (each
+// also as --name=value); the value of --start is kept as written, for the game to judge. False with `error` naming the mistake; `out` is then unspecified.
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, std::string& error);
 
 }  // namespace engine

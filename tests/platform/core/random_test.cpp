@@ -68,3 +68,20 @@ TEST(Random, ScriptedDrawsComeOutExactlyAndLeaveTheStreamAlone) {
   EXPECT_EQ(Random::ScriptedLeft(), 0u);
   EXPECT_EQ(Random::Range(0.0f, 1.0f), unscripted);
 }
+
+TEST(Random, CurrentStateFollowsTheSeedAndEveryRealDraw) {
+  RandomStateGuard guard;
+  Random::InitState(5);
+  const Random::StreamState seeded = Random::CurrentState();
+  Random::InitState(6);
+  EXPECT_NE(Random::CurrentState(), seeded);
+  Random::InitState(5);
+  EXPECT_EQ(Random::CurrentState(), seeded);
+  Random::Script({0.5});
+  Random::Value();
+  EXPECT_EQ(Random::CurrentState(), seeded) << "a scripted draw leaves the stream alone";
+  Random::Value();
+  const Random::StreamState drawn = Random::CurrentState();
+  EXPECT_NE(drawn, seeded);
+  EXPECT_EQ(drawn.increment, seeded.increment) << "the stream's increment is fixed by its seed";
+}

@@ -27,6 +27,25 @@ TEST(HostOptions, EveryOptionIsRead) {
   ASSERT_TRUE(ParseHostOptions({"--headless"}, headless, error));
   EXPECT_TRUE(headless.headless);
   EXPECT_EQ(headless.frames, -1);
+  EXPECT_TRUE(headless.start.empty());
+}
+
+// The host keeps --start's words as written: which words name a match is the game's to say.
+TEST(HostOptions, StartIsKeptForTheGameToJudge) {
+  for (const char* value : {"singleplayer", "mission:40", "anything"}) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseHostOptions({"--start", value, "--frames", "3"}, o, error)) << error;
+    EXPECT_EQ(o.start, value);
+    HostOptions joined;
+    ASSERT_TRUE(ParseHostOptions({std::string("--start=") + value}, joined, error)) << error;
+    EXPECT_EQ(joined.start, value);
+  }
+  HostOptions o;
+  std::string error;
+  EXPECT_FALSE(ParseHostOptions({"--start"}, o, error));
+  EXPECT_EQ(error, "--start needs a match to start");
+  EXPECT_FALSE(ParseHostOptions({"--start", "--headless"}, o, error)) << "an option is not a value";
 }
 
 TEST(HostOptions, MistakesAreRefusedWhileReading) {
@@ -66,6 +85,14 @@ TEST(HostOptions, UsageListsEveryOptionAfterItsSynopsis) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_NE(usage.find(option, body), std::string::npos) << option << " is explained";
   }
+  EXPECT_EQ(usage.find("--start"), std::string::npos) << "a program without matches lists no --start";
+  const std::string game = HostUsage("siegeline", "singleplayer or mission:N");
+  const size_t gameBody = game.find("\n\n");
+  EXPECT_LT(game.find("[--start MATCH]"), gameBody);
+  EXPECT_NE(game.find("singleplayer or mission:N", gameBody), std::string::npos);
+  size_t lineStart = 0;
+  for (size_t end; (end = game.find('\n', lineStart)) < gameBody; lineStart = end + 1)
+    EXPECT_LE(end - lineStart, 80u) << "the synopsis fits a terminal: " << game.substr(lineStart, end - lineStart);
 }
 
 }  // namespace

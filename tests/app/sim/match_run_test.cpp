@@ -1,0 +1,267 @@
+// siegeline-sim --match in-process: one seed names one match, the report and hash follow the
+// match's state, and the player's own saves are never touched.
+#include "app/sim/match_run.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "hud/card_ui.h"
+#include "match/content_loader.h"
+#include "match/game_manager.h"
+#include "match/player.h"
+#include "platform/save/storage.h"
+#include "platform/scene/time.h"
+#include "profiles/campaign_ai_loadouts.h"
+#include "profiles/campaign_profile.h"
+#include "profiles/profile_codec.h"
+#include "profiles/save_file_names.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using HashLog = std::vector<std::pair<int64_t, uint64_t>>;
+
+SimOptions ShortMatch(uint64_t seed, double seconds = 2) {
+  SimOptions o;
+  o.match = true;
+  o.seed = seed;
+  o.maxSeconds = seconds;
+  return o;
+}
+
+// The report without its two wall-clock fields.
+std::string Comparable(const MatchRun& run, const SimOptions& options) {
+  engine::JsonValue json = MatchRunJson(run, options);
+  json.Set("wall_seconds", engine::JsonValue());
+  json.Set("realtime_factor", engine::JsonValue());
+  return json.DumpCompact();
+}
+
+std::string DataDir() {
+  const char* dir = std::getenv("SIEGELINE_DATA_DIR");
+  return dir ? dir : "";
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) { return engine::Storage::ReadAll(path.string()).value_or(std::vector<uint8_t>{}); }
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  ASSERT_TRUE(engine::Storage::WriteAll(path.string(), bytes)) << path;
+}
+
+// A folder of this test's own that $SIEGELINE_DATA_DIR points at, as a player's would.
+class MatchRunTest : public testing::Test {
+ protected:
+  MatchRunTest() {
+    ContentLoader::Shared();
+    root_ = fs::temp_directory_path() / ("siegeline-match-run-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "player");
+    if (const char* old = std::getenv("SIEGELINE_DATA_DIR")) old_ = old;
+    setenv("SIEGELINE_DATA_DIR", (root_ / "player").c_str(), 1);
+  }
+  ~MatchRunTest() override {
+    if (old_)
+      setenv("SIEGELINE_DATA_DIR", old_->c_str(), 1);
+    else
+      unsetenv("SIEGELINE_DATA_DIR");
+    fs::remove_all(root_);
+  }
+
+  fs::path root_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(MatchRunTest, OneSeedIsOneMatchAndAnotherSeedAnother) {
+  const SimOptions options = ShortMatch(7);
+  HashLog first, second;
+  const MatchRun a = RunMatch(options, [&](int64_t f, uint64_t h) { first.emplace_back(f, h); });
+  const MatchRun b = RunMatch(options, [&](int64_t f, uint64_t h) { second.emplace_back(f, h); });
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_EQ(a.report.stateHash, b.report.stateHash);
+  EXPECT_EQ(Comparable(a, options), Comparable(b, options));
+  EXPECT_EQ(first, second) << "every frame's hash agrees, not only the last";
+  EXPECT_TRUE(first.empty()) << "no --hash-every, no per-frame hashes";
+  EXPECT_FALSE(a.report.winner);
+  EXPECT_NEAR(a.simulatedSeconds, 2, 1e-4);
+  EXPECT_GT(a.frames, 120) << "the load's frames count too";
+  EXPECT_FLOAT_EQ(a.report.sides[0].castleHealth, 200);
+
+  const MatchRun other = RunMatch(ShortMatch(8));
+  ASSERT_TRUE(other.ok) << other.error;
+  EXPECT_NE(other.report.stateHash, a.report.stateHash)
+      << "the random stream is in the hash, and the defenders' idle times draw from it";
+  EXPECT_EQ(other.frames, a.frames);
+}
+
+TEST_F(MatchRunTest, HashEveryNFramesAndTheClockStopAtTheLimit) {
+  SimOptions options = ShortMatch(3, 1);
+  options.hashEvery = 20;
+  HashLog log;
+  const MatchRun run = RunMatch(options, [&](int64_t f, uint64_t h) { log.emplace_back(f, h); });
+  ASSERT_TRUE(run.ok) << run.error;
+  ASSERT_EQ(static_cast<int64_t>(log.size()), run.frames / 20);
+  for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i].first, static_cast<int64_t>(20 * (i + 1)));
+  EXPECT_EQ(log.back().second, run.report.stateHash) << "nothing changed since, until units exist";
+
+  const MatchRun none = RunMatch(ShortMatch(3, 0));
+  ASSERT_TRUE(none.ok) << none.error;
+  EXPECT_EQ(none.simulatedSeconds, 0) << "--max-seconds 0: the match comes up and is reported at once";
+  EXPECT_EQ(none.frames + 60, run.frames);
+}
+
+TEST_F(MatchRunTest, AFallenCastleEndsTheMatchWithTheOtherSideAsWinner) {
+  SimOptions options = ShortMatch(1, 60);
+  options.hashEvery = 1;
+  int64_t struckAt = 0;
+  uint64_t before = 0;
+  const MatchRun run = RunMatch(options, [&](int64_t frame, uint64_t hash) {
+    // Half a second into the match.
+    if (struckAt == 0 && GameManager::instance && engine::Time::TimeSinceStart() > 0.5) {
+      before = hash;
+      struckAt = frame;
+      GameManager::instance->players[0]->TakeDamage(1000);
+    }
+  });
+  ASSERT_TRUE(run.ok) << run.error;
+  ASSERT_GT(struckAt, 0);
+  EXPECT_EQ(run.frames, struckAt) << "the run ends on the frame the castle fell";
+  EXPECT_EQ(run.report.winner, 1);
+  EXPECT_LE(run.report.sides[0].castleHealth, 0);
+  EXPECT_NE(run.report.stateHash, before) << "castle health is in the hash";
+  EXPECT_LT(run.simulatedSeconds, 1);
+}
+
+TEST_F(MatchRunTest, TheSidesPlayTheHandsTheyWereGiven) {
+  // Side 0's save: a hand other than the default, copied in from --profile.
+  Profile own = Profile::CreateDefaultProfile(*ContentLoader::Shared());
+  std::swap(own.defenderLoadout[0], own.defenderLoadout[3]);
+  own.attackerAmounts = {1, 2, 3, 4};
+  own.playerName = "Tester";
+  const fs::path file = root_ / "mine.dat";
+  const std::vector<uint8_t> bytes = ProfileCodec::EncodeProfile(own);
+  WriteBytes(file, bytes);
+
+  SimOptions options = ShortMatch(1, 0.1);
+  options.profilePath = file.string();
+  options.start = *ParseMatchStart("mission:5").start;
+  options.hashEvery = 1;
+  std::optional<Profile> side0;
+  std::array<const Card*, CardUI::kSlots> side1Cards{};
+  std::string dataFolder;
+  const MatchRun run = RunMatch(options, [&](int64_t, uint64_t) {
+    if (!GameManager::instance || !GameManager::instance->players[1]->cardUI) return;
+    side0 = GameManager::instance->players[0]->profile;
+    side1Cards = GameManager::instance->players[1]->cardUI->cards;
+    dataFolder = DataDir();
+  });
+  ASSERT_TRUE(run.ok) << run.error;
+  ASSERT_TRUE(side0);
+  EXPECT_EQ(*side0, own);
+  for (int i = 0; i < CardUI::kSlots; ++i) {
+    ASSERT_NE(side1Cards[i], nullptr);
+    EXPECT_EQ(side1Cards[i]->cardId, CampaignAILoadouts::attackerLoadout[4][i]) << "mission 5's hand, slot " << i;
+  }
+  EXPECT_NE(dataFolder, (root_ / "player").string()) << "the match ran in a folder of its own";
+  EXPECT_FALSE(fs::exists(dataFolder)) << "which is gone afterwards";
+  EXPECT_EQ(DataDir(), (root_ / "player").string()) << "the variable is back";
+  EXPECT_EQ(ReadBytes(file), bytes) << "the --profile file is only read";
+}
+
+TEST_F(MatchRunTest, ThePlayersOwnSavesAreNeverReadOrWritten) {
+  // A save of the player's that differs from the default: if the match read it, side 0
+  // would hold it.
+  Profile players = Profile::CreateDefaultProfile(*ContentLoader::Shared());
+  players.attackerAmounts = {9, 9, 9, 9};
+  const fs::path save = SaveFileNames::ProfilePath((root_ / "player").string(), 0);
+  WriteBytes(save, ProfileCodec::EncodeProfile(players));
+  const auto before = fs::last_write_time(save);
+  SimOptions options = ShortMatch(1, 0.1);
+  options.hashEvery = 1;
+  std::optional<Profile> side0;
+  const MatchRun run = RunMatch(options, [&](int64_t, uint64_t) {
+    if (GameManager::instance) side0 = GameManager::instance->players[0]->profile;
+  });
+  ASSERT_TRUE(run.ok) << run.error;
+  ASSERT_TRUE(side0);
+  EXPECT_EQ(*side0, Profile::CreateDefaultProfile(*ContentLoader::Shared()));
+  EXPECT_EQ(fs::last_write_time(save), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "player"), fs::directory_iterator()), 1);
+}
+
+struct BadProfile {
+  const char* name;
+  std::vector<uint8_t> bytes;  // empty: no file at all
+  const char* reason;
+};
+
+class MatchRunBadProfile : public MatchRunTest, public testing::WithParamInterface<BadProfile> {};
+
+TEST_P(MatchRunBadProfile, IsRefusedWithTheReasonAndNothingRuns) {
+  const fs::path file = root_ / "given.dat";
+  if (!GetParam().bytes.empty()) WriteBytes(file, GetParam().bytes);
+  SimOptions options = ShortMatch(1, 0.1);
+  options.profilePath = file.string();
+  options.hashEvery = 1;
+  int frames = 0;
+  const MatchRun run = RunMatch(options, [&](int64_t, uint64_t) { ++frames; });
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(frames, 0);
+  EXPECT_EQ(run.error.rfind("--profile " + file.string() + ": " + GetParam().reason, 0), 0u) << run.error;
+  EXPECT_NE(run.error.find("the game would play the default profile instead"), std::string::npos) << run.error;
+  EXPECT_EQ(DataDir(), (root_ / "player").string());
+}
+
+std::vector<uint8_t> ShortProfile() {
+  Profile p = Profile::CreateDefaultProfile(*ContentLoader::Shared());
+  p.attackerAmounts.pop_back();
+  return ProfileCodec::EncodeProfile(p);
+}
+
+std::vector<uint8_t> CampaignSave() { return ProfileCodec::EncodeCampaignProfile(CampaignProfile{3}); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchRunBadProfile,
+                         testing::Values(BadProfile{"Missing", {}, "no such file"},
+                                         BadProfile{"NotASaveAtAll", {'h', 'e', 'l', 'l', 'o'}, "not a profile (Malformed"},
+                                         BadProfile{"ACampaignSave", CampaignSave(), "not a profile"},
+                                         BadProfile{"ThreeReserves", ShortProfile(), "Loaded profile is not valid"}),
+                         [](const testing::TestParamInfo<BadProfile>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Pinned results, equal with g++ 12 and clang 14. They change on purpose when the rules of
+// the match change (units, morale): update them then, with the reason in the commit.
+struct Pinned {
+  const char* name;
+  const char* match;
+  uint64_t seed;
+  const char* hash;
+};
+
+class MatchRunPinned : public MatchRunTest, public testing::WithParamInterface<Pinned> {};
+
+TEST_P(MatchRunPinned, HashIsTheRecordedOne) {
+  SimOptions options = ShortMatch(GetParam().seed);
+  options.start = *ParseMatchStart(GetParam().match).start;
+  const MatchRun run = RunMatch(options);
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), GetParam().hash);
+  EXPECT_FALSE(run.report.winner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchRunPinned,
+                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "219781b8ff8ca37d"},
+                                         Pinned{"Mission5Seed1", "mission:5", 1, "7bd538057d8b2ec2"}),
+                         [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
+
+}  // namespace
