@@ -6,8 +6,12 @@
 #include "hud/card_ui.h"
 #include "hud/floor_selection_ui.h"
 #include "match/game_manager.h"
+#include "match/morale_manager.h"
 #include "match/player.h"
 #include "platform/core/random.h"
+#include "platform/scene/scene_object.h"
+#include "units/unit.h"
+#include "units/unit_spawner.h"
 
 namespace {
 
@@ -83,16 +87,43 @@ void MatchStateHash::AddQuantised(double value) {
   AddInteger(std::llround(scaled));
 }
 
-float SideMorale(const Player&) { return 0; }
+float SideMorale(const Player& side) {
+  const MoraleManager* morale = MoraleManager::instance;
+  if (!morale || side.playerIndex < 0 || side.playerIndex > 1) return 0;
+  return morale->playerMorale[side.playerIndex];
+}
 
 MatchSideReport SideTallies(const Player& side) {
   MatchSideReport tallies;
   tallies.morale = SideMorale(side);
   tallies.castleHealth = side.health;
+  if (const UnitSpawner* spawner = side.unitSpawner) {
+    tallies.unitsSpawned = spawner->unitsSpawned;
+    tallies.unitsDied = spawner->unitsDied;
+  }
   return tallies;
 }
 
-void HashUnits(MatchStateHash&) {}
+void HashUnits(MatchStateHash& hash) {
+  const MoraleManager* morale = MoraleManager::instance;
+  if (!morale) {
+    hash.Add(kAbsent);
+    return;
+  }
+  for (const std::vector<Unit*>* units : {&morale->p1Units, &morale->p2Units}) {
+    hash.Add(static_cast<uint64_t>(units->size()));
+    for (const Unit* unit : *units) {
+      AddCard(hash, unit->card);
+      hash.AddInteger(unit->playerIndex);
+      hash.AddInteger(static_cast<int32_t>(unit->status));
+      hash.AddQuantised(unit->health);
+      const engine::Vec3 p = unit->Object().Position();
+      hash.AddQuantised(p.x);
+      hash.AddQuantised(p.y);
+      hash.AddQuantised(p.z);
+    }
+  }
+}
 
 uint64_t MatchStateHashNow() {
   MatchStateHash hash;
@@ -106,12 +137,12 @@ uint64_t MatchStateHashNow() {
 }
 
 std::optional<int32_t> MatchWinner() {
-  const GameManager* match = GameManager::instance;
-  if (!match) return std::nullopt;
-  const bool fallen0 = match->players[0] && match->players[0]->isDestroyed;
-  const bool fallen1 = match->players[1] && match->players[1]->isDestroyed;
-  if (fallen0 == fallen1) return std::nullopt;
-  return fallen0 ? 1 : 0;
+  // Morale decides a match, and only one side can ever lose it.
+  const MoraleManager* morale = MoraleManager::instance;
+  if (!morale) return std::nullopt;
+  if (morale->playerLost[0]) return 1;
+  if (morale->playerLost[1]) return 0;
+  return std::nullopt;
 }
 
 MatchReport ReadMatchReport() {

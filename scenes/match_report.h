@@ -44,16 +44,17 @@ class MatchStateHash {
   uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
-// The side's morale as the match keeps it (0 until the match keeps one).
+// The side's morale as the match keeps it (0 without a morale tracker).
 float SideMorale(const Player& side);
-// Units and projectiles the side has put on the field and lost so far (0 until they exist).
+// Morale, castle health, and the units the side has put on the field and lost so far
+// (projectiles fired stay 0 until the castle's volleys exist).
 MatchSideReport SideTallies(const Player& side);
-// Every live unit's kind, side, status, health and position, in creation order. There are
-// no units yet, so this adds nothing; it is already part of the hash's order.
+// Every live field unit's kind, side, status, health and position: side 0's list, then side
+// 1's, each in the order the units came into play.
 void HashUnits(MatchStateHash& hash);
 
-// The side whose castle stands while the other's has fallen; empty while both stand, both
-// have fallen, or there is no match.
+// The side that won on morale (the other one lost it); empty while the match is undecided or
+// there is no match.
 std::optional<int32_t> MatchWinner();
 // The current match of GameManager::instance; with none, an empty report whose hash covers
 // the random stream alone.

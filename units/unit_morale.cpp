@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "match/game_manager.h"
 #include "match/morale_manager.h"
+#include "match/player.h"
 #include "units/unit.h"
+#include "units/unit_spawner.h"
 
 namespace {
 
@@ -17,14 +20,22 @@ std::vector<Unit*>* LivingUnitsOf(int32_t playerIndex) {
   return nullptr;
 }
 
+UnitSpawner* SpawnerOf(int32_t playerIndex) {
+  const GameManager* match = GameManager::instance;
+  if (!match || playerIndex < 0 || playerIndex > 1 || !match->players[playerIndex]) return nullptr;
+  return match->players[playerIndex]->unitSpawner;
+}
+
 }  // namespace
 
 void UnitMorale::AddLivingUnit(Unit& unit) {
+  if (UnitSpawner* spawner = SpawnerOf(unit.playerIndex)) ++spawner->unitsSpawned;
   std::vector<Unit*>* units = LivingUnitsOf(unit.playerIndex);
   if (units && std::find(units->begin(), units->end(), &unit) == units->end()) units->push_back(&unit);
 }
 
 void UnitMorale::RemoveLivingUnit(Unit& unit) {
+  if (UnitSpawner* spawner = SpawnerOf(unit.playerIndex)) ++spawner->unitsDied;
   std::vector<Unit*>* units = LivingUnitsOf(unit.playerIndex);
   if (!units) return;
   // Erased in place, not swapped with the last: the dragons walk these lists in spawn order.

@@ -24,6 +24,9 @@ class UnitSpawner : public engine::Behaviour {
   // Between neighbouring lanes; set at creation.
   float laneWidth = 0;
   SpawnMode spawnMode = SpawnMode::OutsideCastle;
+  // The side's field units that went into play and that died this match, for match reports.
+  int32_t unitsSpawned = 0;
+  int32_t unitsDied = 0;
 
   void OnCreate() override;
 

@@ -118,7 +118,7 @@ TEST_F(MatchRunTest, HashEveryNFramesAndTheClockStopAtTheLimit) {
   EXPECT_EQ(none.frames + 60, run.frames);
 }
 
-TEST_F(MatchRunTest, AFallenCastleEndsTheMatchWithTheOtherSideAsWinner) {
+TEST_F(MatchRunTest, AFallenCastleWithNoArmyInTheFieldLosesTheMatchOnMorale) {
   SimOptions options = ShortMatch(1, 60);
   options.hashEvery = 1;
   int64_t struckAt = 0;
@@ -260,8 +260,8 @@ TEST_P(MatchRunPinned, HashIsTheRecordedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchRunPinned,
-                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "219781b8ff8ca37d"},
-                                         Pinned{"Mission5Seed1", "mission:5", 1, "7bd538057d8b2ec2"}),
+                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "48a064abe5fe02cd"},
+                                         Pinned{"Mission5Seed1", "mission:5", 1, "84eb0c082651eda0"}),
                          [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
 
 }  // namespace
