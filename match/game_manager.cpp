@@ -4,6 +4,7 @@
 
 #include "hud/card_ui.h"
 #include "hud/floor_selection_ui.h"
+#include "input/split_screen_controller.h"
 #include "match/content_loader.h"
 #include "match/player.h"
 #include "match/permanent_data_storage.h"
@@ -42,6 +43,8 @@ void GameManager::OnDestroy() {
 
 void GameManager::OnStart() {
   FileIO::InitializePaths();
+  if (PermanentDataStorage::overrideSplitMode != SplitScreenController::SplitMode::Unset && SplitScreenController::instance)
+    SplitScreenController::instance->splitMode = PermanentDataStorage::overrideSplitMode;
   SetupPlayerCards();
 }
 
