@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "effects/follow_target.h"
 #include "hud/card_ui.h"
 #include "hud/floor_selection_ui.h"
 #include "hud/mana_bar.h"
 #include "hud/match_hud.h"
-#include "effects/follow_target.h"
 #include "input/split_screen_controller.h"
 #include "match/game_manager.h"
 #include "match/gvar.h"
