@@ -4,6 +4,7 @@
 
 #include "hud/card_ui.h"
 #include "hud/floor_selection_ui.h"
+#include "input/split_screen_controller.h"
 #include "match/content_loader.h"
 #include "match/gvar.h"
 #include "match/morale_manager.h"
@@ -46,6 +47,8 @@ void GameManager::OnDestroy() {
 
 void GameManager::OnStart() {
   FileIO::InitializePaths();
+  if (PermanentDataStorage::overrideSplitMode != SplitScreenController::SplitMode::Unset && SplitScreenController::instance)
+    SplitScreenController::instance->splitMode = PermanentDataStorage::overrideSplitMode;
   SetupPlayerCards();
 }
 

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "effects/audio_manager.h"
+#include "effects/follow_target.h"
 #include "hud/card_ui.h"
 #include "hud/floor_selection_ui.h"
+#include "hud/mana_bar.h"
+#include "hud/match_hud.h"
+#include "input/split_screen_controller.h"
 #include "match/game_manager.h"
 #include "match/gvar.h"
 #include "match/morale_manager.h"
@@ -37,6 +41,16 @@ void Player::OnUpdate() {
 
 void Player::CustomStart() {
   if (!PermanentDataStorage::beginGameImmediately) SetDisplayLayers(false);
+  if (SplitScreenController::CurrentMode() == SplitScreenController::SplitMode::Vertical) {
+    engine::SceneObject* rig = SplitScreenController::instance->Object().ChildCount() > 2
+                                   ? SplitScreenController::instance->Object().GetChild(2)
+                                   : nullptr;
+    engine::SceneObject* camera = rig && playerIndex < rig->ChildCount() ? rig->GetChild(playerIndex) : nullptr;
+    followTarget = camera ? camera->GetBehaviour<FollowTarget>() : nullptr;
+    // The side-by-side cameras see a longer field: each castle moves out by half the extra length.
+    const float outward = playerIndex == 0 ? -1.0f : 1.0f;
+    Object().SetPosition(Object().Position() + engine::Vec3{outward * GVar::additionalPlayAreaLength / 2, 0, 0});
+  }
   const GameManager* gm = GameManager::instance;
   if (playerIndex == 1 && gm && gm->gameMode == GameManager::GameMode::Singleplayer) {
     SetDisplayLayers(false);
@@ -60,12 +74,17 @@ float Player::GetRandomCardCooldownForAI(int32_t index) const {
 
 void Player::RechargeMana(float amount) {
   rawMana = std::min(rawMana + amount, static_cast<float>(GVar::maxMana));
+  if (manaBar) manaBar->UpdateUI(rawMana);
 }
 
 void Player::TakeDamage(float damage) {
   if (isDestroyed) return;
   health -= damage;
-  if (health > 0) return;
+  if (health > 0) {
+    if (MatchHud::instance) MatchHud::instance->UpdatePlayerHealthBar(playerIndex, health / maxHealth);
+    return;
+  }
+  if (MatchHud::instance) MatchHud::instance->UpdatePlayerHealthBar(playerIndex, 0);
   if (brokenCastle) brokenCastle->SetActive(true);
   if (MoraleManager* morale = MoraleManager::instance) morale->DestroyCastle(playerIndex);
   PlayCastleFallEffects();
@@ -96,11 +115,15 @@ void Player::KillDefenders() {
 
 void Player::DisablePlayer() {
   isActive = false;
+  if (MatchHud::instance) MatchHud::instance->DisableAimVisuals(playerIndex);
   trebuchetFiringPhase = 0;
   if (cardUI) cardUI->DisableAllCards();
 }
 
-void Player::DisablePlayerUI() { SetDisplayLayers(false); }
+void Player::DisablePlayerUI() {
+  SetDisplayLayers(false);
+  if (MatchHud::instance) MatchHud::instance->DisablePlayerHealthBar(playerIndex);
+}
 
 void Player::SetDisplayLayers(bool on) {
   for (engine::Behaviour* part : {static_cast<engine::Behaviour*>(cardUI), static_cast<engine::Behaviour*>(floorUI)}) {

@@ -19,6 +19,8 @@ class SceneObject;
 }
 class CardUI;
 class FloorSelectionUI;
+class FollowTarget;
+class ManaBar;
 class Unit;
 class UnitSpawner;
 
@@ -40,6 +42,7 @@ class Player : public engine::Behaviour {
   int32_t playerIndex = 0;
   int32_t selectedFloor = 0;
   CardUI* cardUI = nullptr;
+  ManaBar* manaBar = nullptr;
   FloorSelectionUI* floorUI = nullptr;
   FiringMode firingMode = FiringMode::Slingshot;
   int32_t trebuchetFiringPhase = 0;
@@ -50,6 +53,8 @@ class Player : public engine::Behaviour {
   std::string deathParticles;
   float trebuchetFiringTimer = 0;
   engine::Vec2 trebuchetDirection;
+  // The side's camera follower; only the side-by-side layout has one.
+  FollowTarget* followTarget = nullptr;
   int32_t projectileIndex = 0;
   float rawMana = 0;
   float maxHealth = 200;

@@ -260,8 +260,8 @@ TEST_P(MatchRunPinned, HashIsTheRecordedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchRunPinned,
-                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "48a064abe5fe02cd"},
-                                         Pinned{"Mission5Seed1", "mission:5", 1, "84eb0c082651eda0"}),
+                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "7589395209a933de"},
+                                         Pinned{"Mission5Seed1", "mission:5", 1, "49a18fad9440549a"}),
                          [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
 
 }  // namespace
