@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -15,28 +13,13 @@
 #include "match/player.h"
 #include "platform/scene/input.h"
 #include "profiles/file_io.h"
+#include "tests/support/match_sandbox.h"
 #include "tests/support/test_world.h"
 
 class HudWorld : public ::testing::Test {
  protected:
-  HudWorld()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("siegeline_hud_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    setenv("SIEGELINE_DATA_DIR", folder_.c_str(), 1);
-    FileIO::ForgetPaths();
-    PermanentDataStorage::Reset();
-    PermanentDataStorage::beginGameImmediately = true;
-    engine::Input::SetScreenSize(1920, 1080);
-  }
-  ~HudWorld() override {
-    world_.reset();
-    PermanentDataStorage::Reset();
-    GVar::cardsRequireMana = false;
-    FileIO::ForgetPaths();
-    std::filesystem::remove_all(folder_);
-  }
+  HudWorld() { engine::Input::SetScreenSize(1920, 1080); }
+  ~HudWorld() override { world_.reset(); }
 
   // Builds "GameScene"; its first frame is left to the test.
   void Load() {
@@ -51,6 +34,6 @@ class HudWorld : public ::testing::Test {
   }
   Player& Side(int side) { return *GameManager::instance->players[side]; }
 
-  std::filesystem::path folder_;
+  MatchSandbox sandbox_{"hud"};
   std::optional<TestWorld> world_;
 };

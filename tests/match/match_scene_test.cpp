@@ -23,6 +23,7 @@
 #include "profiles/campaign_ai_loadouts.h"
 #include "profiles/file_io.h"
 #include "scenes/battlefield_names.h"
+#include "tests/support/match_sandbox.h"
 #include "tests/support/test_world.h"
 
 using namespace engine;
@@ -38,20 +39,6 @@ InputEvent KeyEvent(InputEvent::Type type, Key key) {
   return e;
 }
 
-// Sets an environment variable for the life of the object, then puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // Reads what the match setup left behind: a probe that runs its first frame in the hands'
 // place of the order.
 struct HandProbe : Behaviour {
@@ -66,23 +53,7 @@ struct HandProbe : Behaviour {
 
 class MatchScene : public ::testing::Test {
  protected:
-  MatchScene()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("siegeline_match_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))),
-        dataDir_((std::filesystem::remove_all(folder_), std::filesystem::create_directories(folder_), "SIEGELINE_DATA_DIR"),
-                 folder_.string()) {
-    FileIO::ForgetPaths();
-    PermanentDataStorage::Reset();
-    PermanentDataStorage::beginGameImmediately = true;
-  }
-  ~MatchScene() override {
-    world_.reset();
-    PermanentDataStorage::Reset();
-    GVar::cardsRequireMana = false;
-    Application::SetDeveloperMode(false);
-    FileIO::ForgetPaths();
-    std::filesystem::remove_all(folder_);
-  }
+  ~MatchScene() override { world_.reset(); }
 
   // Saves a profile for a side before the scene reads it.
   void Save(int side, const Profile& profile) {
@@ -101,8 +72,7 @@ class MatchScene : public ::testing::Test {
   }
   Player& Side(int side) { return *GameManager::instance->players[side]; }
 
-  std::filesystem::path folder_;
-  ScopedEnv dataDir_;
+  MatchSandbox sandbox_{"match"};
   std::optional<TestWorld> world_;
 };
 

@@ -27,6 +27,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/image.h"
 #include "profiles/file_io.h"
+#include "tests/support/match_sandbox.h"
 #include "tests/support/test_world.h"
 
 using namespace engine;
@@ -40,23 +41,9 @@ constexpr int kFrameLimit = 600;
 
 class Morale : public ::testing::Test {
  protected:
-  Morale()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("siegeline_morale_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    setenv("SIEGELINE_DATA_DIR", folder_.c_str(), 1);
-    FileIO::ForgetPaths();
-    PermanentDataStorage::Reset();
-    PermanentDataStorage::beginGameImmediately = true;
-  }
   ~Morale() override {
     world_.reset();
     Input::Reset();
-    PermanentDataStorage::Reset();
-    FileIO::ForgetPaths();
-    unsetenv("SIEGELINE_DATA_DIR");
-    std::filesystem::remove_all(folder_);
   }
 
   // Side `side`'s saved hand: `cards` with `reserves`, the default floors.
@@ -104,7 +91,7 @@ class Morale : public ::testing::Test {
     return Time::UnscaledTimeSinceStart() - from;
   }
 
-  std::filesystem::path folder_;
+  MatchSandbox sandbox_{"morale"};
   std::optional<TestWorld> world_;
 };
 

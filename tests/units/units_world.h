@@ -2,13 +2,13 @@
 // folder so no saved profile leaks in, and the lookups the unit tests share.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "match/card.h"
 #include "match/shared_enums.h"
+#include "tests/support/match_sandbox.h"
 #include "tests/support/test_world.h"
 
 class ObjectPooler;
@@ -36,7 +36,6 @@ class UnitsWorld {
   std::vector<Unit*> Active(UnitId id);
 
  private:
-  std::filesystem::path folder_;
-  std::optional<std::string> oldDataDir_;
+  MatchSandbox sandbox_;
   std::optional<TestWorld> world_;
 };
