@@ -1,6 +1,6 @@
 // One headless match, as `siegeline-sim --match` runs it: the game's own scene flow from
 // "InitScene" into "GameScene" with the match begun at once, a fixed frame time and seed,
-// stepped as fast as the CPU allows until a castle falls or the simulated time is up.
+// stepped as fast as the CPU allows until a side loses its morale or the simulated time is up.
 //
 //   SimOptions options;  // options.match, seed, maxSeconds, …
 //   const MatchRun run = RunMatch(options);
