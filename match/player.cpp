@@ -21,6 +21,7 @@
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
+#include "units/castle_unit.h"
 
 void Player::OnCreate() {
   isDestroyed = false;
@@ -105,12 +106,10 @@ void Player::PlayCastleFallEffects() {
 
 void Player::KillDefenders() {
   if (!floorUI) return;
+  // Floors 0 to 3 in slot order; each death is counted by the floor and drains the side's morale.
   for (int32_t f = 0; f < FloorSelectionUI::kFloors; ++f)
-    for (engine::SceneObject* defender : floorUI->castleUnits[f]) {
-      if (!defender || !defender->ActiveSelf()) continue;
-      defender->SetActive(false);
-      floorUI->DefenderDied(f);
-    }
+    for (CastleUnit* defender : floorUI->castleUnits[f])
+      if (defender) defender->DeathActions(false);
 }
 
 void Player::DisablePlayer() {
@@ -118,6 +117,7 @@ void Player::DisablePlayer() {
   if (MatchHud::instance) MatchHud::instance->DisableAimVisuals(playerIndex);
   trebuchetFiringPhase = 0;
   if (cardUI) cardUI->DisableAllCards();
+  if (floorUI) floorUI->SetDisabled();
 }
 
 void Player::DisablePlayerUI() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/assets/asset_library.h"
@@ -68,6 +69,74 @@ Parts HeadAt(float y, float radius, Color skin) { return {{Mesh::Sphere(radius, 
 Parts Join(Parts a, const Parts& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+Parts Scaled(const Parts& parts, float scale) {
+  Parts scaled;
+  const Mat4 s = Mat4::Scale(Vec3::One() * scale);
+  for (const Mesh::Part& p : parts) scaled.push_back({p.mesh, s * p.transform, p.color});
+  return scaled;
+}
+
+// A field kind shrunk to stand on a castle floor.
+Look OnTheWall(const Look& field, const char* name, float scale) {
+  Look look = field;
+  look.name = name;
+  look.body = [body = field.body, scale] { return Scaled(body(), scale); };
+  look.gear = [gear = field.gear, scale] { return Scaled(gear(), scale); };
+  look.colliderRadius *= scale;
+  look.colliderHeight *= scale;
+  look.barHeight *= scale;
+  look.barWidth *= scale;
+  look.shadowRadius *= scale;
+  for (Vec3& p : look.attachPoints) p = p * scale;
+  look.stride *= scale;
+  return look;
+}
+
+// The castle's defenders: archers and a mage smaller than their field kin (floor 0's twenty
+// stand 0.38 apart), and the two engines, whose frames take the side colour.
+void AddDefenderLooks(std::vector<Look>& looks) {
+  const auto find = [&](std::string_view name) {
+    for (const Look& l : looks)
+      if (name == l.name) return l;
+    return looks.front();
+  };
+  looks.push_back(OnTheWall(find("Archer"), "CastleArcher", 0.6f));
+  looks.push_back(OnTheWall(find("Mage"), "CastleMage", 0.75f));
+  looks.push_back({"Ballista",
+                   [] {
+                     return Parts{{Mesh::Box({0.7f, 0.12f, 0.5f}), At({0, 0.06f, 0}), kWhite},
+                                  {Mesh::Cylinder(0.06f, 0.35f, 8), At({0, 0.28f, 0}), kWhite},
+                                  {Mesh::Box({0.9f, 0.1f, 0.14f}), At({0.05f, 0.48f, 0}), kWhite}};
+                   },
+                   [] {
+                     // The bow arms swept back from the stock's head, the string and a loaded bolt.
+                     return Parts{{Mesh::Box({0.07f, 0.07f, 0.5f}), At({0.38f, 0.5f, 0.22f}, {0, 28, 0}), kWood},
+                                  {Mesh::Box({0.07f, 0.07f, 0.5f}), At({0.38f, 0.5f, -0.22f}, {0, -28, 0}), kWood},
+                                  {Mesh::Cylinder(0.008f, 0.84f, 4), At({0.17f, 0.52f, 0}, {90, 0, 0}), kWhite},
+                                  {Mesh::Cylinder(0.018f, 0.85f, 6), At({0.12f, 0.56f, 0}, {0, 0, 90}), kWood},
+                                  {Mesh::Cone(0.04f, 0.12f, 8), At({0.6f, 0.56f, 0}, {0, 0, -90}), kSteel}};
+                   },
+                   0.25f, 0.9f, true, 0.9f, 0.6f, 0.45f, {{0, 0.3f, 0}, {0.2f, 0.5f, 0.1f}, {-0.2f, 0.5f, -0.1f}}, 0.0f});
+  looks.push_back({"Trebuchet",
+                   [] {
+                     return Parts{{Mesh::Box({1.0f, 0.1f, 0.55f}), At({0, 0.05f, 0}), kWhite},
+                                  {Mesh::Box({0.08f, 0.85f, 0.08f}), At({0, 0.47f, 0.22f}), kWhite},
+                                  {Mesh::Box({0.08f, 0.85f, 0.08f}), At({0, 0.47f, -0.22f}), kWhite},
+                                  {Mesh::Box({0.6f, 0.06f, 0.06f}), At({0.22f, 0.4f, 0.22f}, {0, 0, -50}), kWhite},
+                                  {Mesh::Box({0.6f, 0.06f, 0.06f}), At({0.22f, 0.4f, -0.22f}, {0, 0, -50}), kWhite}};
+                   },
+                   [] {
+                     // The throwing arm at rest: its long end raised toward the back, the
+                     // counterweight hanging below the short end, the rock in its sling.
+                     return Parts{{Mesh::Cylinder(0.04f, 0.52f, 8), At({0, 0.88f, 0}, {90, 0, 0}), kDark},
+                                  {Mesh::Box({1.3f, 0.07f, 0.07f}), At({-0.2f, 1.0f, 0}, {0, 0, -25}), kWood},
+                                  {Mesh::Box({0.26f, 0.26f, 0.3f}), At({0.38f, 0.6f, 0}), kDark},
+                                  {Mesh::Cylinder(0.006f, 0.3f, 4), At({-0.78f, 1.1f, 0}), kWhite},
+                                  {Mesh::Sphere(0.09f, 10), At({-0.78f, 0.92f, 0}), kSteel}};
+                   },
+                   0.3f, 1.0f, true, 1.4f, 0.7f, 0.55f, {{0, 0.4f, 0}, {0.3f, 0.5f, 0.15f}, {-0.3f, 0.5f, -0.15f}}, 0.0f});
 }
 
 std::vector<Look> Looks() {
@@ -169,6 +238,7 @@ std::vector<Look> Looks() {
                                   {Mesh::Cone(0.1f, 0.2f, 8), At({0.02f, 0.98f, 0}), kWhite}});
                    },
                    0.25f, 1.4f, false, 1.8f, 0.7f, 0.32f, {{0, 0.5f, 0}, {0, 0.85f, 0.12f}, {0, 0.85f, -0.12f}}, 0.04f});
+  AddDefenderLooks(looks);
   return looks;
 }
 

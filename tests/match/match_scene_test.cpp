@@ -25,6 +25,7 @@
 #include "scenes/battlefield_names.h"
 #include "tests/support/match_sandbox.h"
 #include "tests/support/test_world.h"
+#include "units/castle_unit.h"
 
 using namespace engine;
 using CardId = Card::CardId;
@@ -83,14 +84,11 @@ TEST_F(MatchScene, SetupRunsBeforeTheHandsAndSideZeroBeforeSideOne) {
   auto* probe = world_->World().CreateObject("Probe")->AddBehaviour<HandProbe>();
   world_->Step();
   EXPECT_TRUE(probe->sawCards);
-  // Side 0's defenders are reported (and made) before side 1's.
-  int side0 = -1, side1 = -1;
-  for (size_t i = 0; i < log.Lines().size(); ++i) {
-    if (side0 < 0 && log.Lines()[i].text.find("side 0's defenders") != std::string::npos) side0 = static_cast<int>(i);
-    if (side1 < 0 && log.Lines()[i].text.find("side 1's defenders") != std::string::npos) side1 = static_cast<int>(i);
-  }
-  ASSERT_GE(side0, 0);
-  EXPECT_LT(side0, side1);
+  // Every defender card's template is registered: no floor falls back to castle archers.
+  for (const auto& line : log.Lines()) EXPECT_EQ(line.text.find("No template"), std::string::npos) << line.text;
+  for (int side = 0; side < 2; ++side)
+    for (int f = 0; f < 4; ++f)
+      EXPECT_EQ(static_cast<int>(Side(side).floorUI->castleUnits[f].size()), GVar::maxDefendersPerFloor[f]);
   EXPECT_EQ(log.Count(LogLevel::Error), 0) << "the shipped battlefield and match files read clean";
 }
 
@@ -111,9 +109,9 @@ TEST_F(MatchScene, TheSetupFillsHandFloorsDefendersAndSelectsFloorZero) {
     EXPECT_EQ(p.health, 200);
     // Floor 0's archers stand behind shoot position 0, toward their own castle.
     const float front = p.shootPositions[0]->Position().x;
-    const float back = p.floorUI->castleUnits[0][10]->Position().x;
+    const float back = p.floorUI->castleUnits[0][10]->Object().Position().x;
     EXPECT_LT((back - front) * (side == 0 ? 1 : -1), 0) << "side " << side;
-    EXPECT_NEAR(p.floorUI->castleUnits[3][0]->Position().y, p.shootPositions[9]->Position().y, 1e-4f);
+    EXPECT_NEAR(p.floorUI->castleUnits[3][0]->Object().Position().y, p.shootPositions[9]->Position().y, 1e-4f);
   }
   EXPECT_EQ(Application::TargetFrameRate(), 60);
 }
@@ -206,7 +204,7 @@ TEST_F(MatchScene, TheCastleFallsOnceAndTakesItsSideOutOfPlay) {
   EXPECT_TRUE(p.brokenCastle->ActiveSelf());
   for (int f = 0; f < 4; ++f) {
     EXPECT_EQ(p.floorUI->Alive(f), 0);
-    for (SceneObject* defender : p.floorUI->castleUnits[f]) EXPECT_FALSE(defender->ActiveSelf());
+    for (const CastleUnit* defender : p.floorUI->castleUnits[f]) EXPECT_EQ(defender->status, UnitStatus::Dead);
   }
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(p.cardUI->reserves[i], 0);

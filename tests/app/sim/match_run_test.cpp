@@ -110,7 +110,12 @@ TEST_F(MatchRunTest, HashEveryNFramesAndTheClockStopAtTheLimit) {
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_EQ(static_cast<int64_t>(log.size()), run.frames / 20);
   for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i].first, static_cast<int64_t>(20 * (i + 1)));
-  EXPECT_EQ(log.back().second, run.report.stateHash) << "nothing changed since, until units exist";
+  // The floors count down every frame, so the last logged hash is the report's only when the
+  // run ended on a logged frame.
+  if (log.back().first == run.frames) {
+    EXPECT_EQ(log.back().second, run.report.stateHash);
+  }
+  EXPECT_NE(log.front().second, log.back().second) << "the floors' countdowns are in the hash";
 
   const MatchRun none = RunMatch(ShortMatch(3, 0));
   ASSERT_TRUE(none.ok) << none.error;
@@ -260,8 +265,8 @@ TEST_P(MatchRunPinned, HashIsTheRecordedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchRunPinned,
-                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "7589395209a933de"},
-                                         Pinned{"Mission5Seed1", "mission:5", 1, "49a18fad9440549a"}),
+                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "475a7d711e034e52"},
+                                         Pinned{"Mission5Seed1", "mission:5", 1, "81bf41731b2b65a8"}),
                          [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
 
 }  // namespace

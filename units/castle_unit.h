@@ -1,0 +1,37 @@
+// A castle defender: a unit that stands on its floor and never seeks, moves or strikes by
+// itself; it acts only when its floor fires. Its death is counted by the side's floors.
+#pragma once
+
+#include <cstdint>
+
+#include "units/unit.h"
+
+class CastleUnit : public Unit {
+ public:
+  int32_t floorIndex = -1;
+
+  // The field unit's machine (timers, falling, targets, movement, attacks, the corpse's
+  // countdown) does not run: a defender stays where it was made, dead or alive.
+  void OnUpdate() override {}
+
+  // Starts the idle loop at `normalizedTime`; a dead defender keeps lying where it fell.
+  void PlayIdle(float normalizedTime);
+
+  // The spell of a spell floor's defender. True when something was cast, so the floor is
+  // emptied; a defender without a spell casts nothing.
+  virtual bool CastSpell() { return false; }
+
+ protected:
+  void PostInitializeUnit() override;
+  void PostDeathActions() override;
+  bool OverrideAttackTargetUpdate() override { return true; }
+  bool OverrideAttackUpdate() override { return true; }
+  bool OverrideMovementUpdate() override { return true; }
+};
+
+// The castle mage on the spell floor. Its deflect spell is not in the game yet: a cast asks
+// for it, says so once per touch, and leaves the floor loaded.
+class Castle_Mage : public CastleUnit {
+ public:
+  bool CastSpell() override;
+};
