@@ -35,11 +35,14 @@ void UnitMorale::AddLivingUnit(Unit& unit) {
 }
 
 void UnitMorale::RemoveLivingUnit(Unit& unit) {
-  if (UnitSpawner* spawner = SpawnerOf(unit.playerIndex)) ++spawner->unitsDied;
   std::vector<Unit*>* units = LivingUnitsOf(unit.playerIndex);
   if (!units) return;
+  // Only field units are on the list (castle defenders die through here too, never spawned).
   // Erased in place, not swapped with the last: the dragons walk these lists in spawn order.
-  if (auto it = std::find(units->begin(), units->end(), &unit); it != units->end()) units->erase(it);
+  auto it = std::find(units->begin(), units->end(), &unit);
+  if (it == units->end()) return;
+  units->erase(it);
+  if (UnitSpawner* spawner = SpawnerOf(unit.playerIndex)) ++spawner->unitsDied;
 }
 
 void UnitMorale::UpdateMorale(int32_t playerIndex, float amount) {

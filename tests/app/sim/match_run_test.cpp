@@ -141,6 +141,7 @@ TEST_F(MatchRunTest, AFallenCastleWithNoArmyInTheFieldLosesTheMatchOnMorale) {
   EXPECT_EQ(run.frames, struckAt) << "the run ends on the frame the castle fell";
   EXPECT_EQ(run.report.winner, 1);
   EXPECT_LE(run.report.sides[0].castleHealth, 0);
+  EXPECT_EQ(run.report.sides[0].unitsDied, 0) << "the fallen castle's defenders are not field units";
   EXPECT_NE(run.report.stateHash, before) << "castle health is in the hash";
   EXPECT_LT(run.simulatedSeconds, 1);
 }
