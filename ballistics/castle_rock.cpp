@@ -16,7 +16,6 @@ constexpr float kBounceKeepX = 0.8f;
 constexpr float kBounceKeepY = -0.3f;
 constexpr float kStartRollingBelow = 0.2f;
 constexpr float kRollShare = 0.5f;
-constexpr float kLiftAboveRadius = 0.1f;
 constexpr float kPloughKeep = 0.9f;
 
 }  // namespace
@@ -29,7 +28,9 @@ void CastleRock::OnCreate() {
 
 void CastleRock::HitGround() {
   const Vec3 p = Object().Position();
-  if (p.y < rockRadius) Object().SetPosition({p.x, rockRadius + kLiftAboveRadius, p.z});
+  // Set down just touching: lifted higher, every landing would fall that extra height again and
+  // bounce back above the rolling threshold, hopping on the spot for ever.
+  if (p.y < rockRadius) Object().SetPosition({p.x, rockRadius, p.z});
   currentVelocity = {currentVelocity.x * kBounceKeepX, currentVelocity.y * kBounceKeepY, currentVelocity.z};
   if (std::fabs(currentVelocity.y) < kStartRollingBelow) {
     rolling = true;
