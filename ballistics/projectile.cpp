@@ -53,6 +53,8 @@ float RoundHalfEven(float x) { return std::nearbyint(x); }
 
 void Projectile::OnCreate() {
   _collider = Object().GetBehaviour<Collider>();
+  // Not in flight until launched: a waiting copy touches nothing.
+  if (_collider) _collider->SetEnabled(false);
   if (SceneObject* model = Object().ChildCount() > kModelChild ? Object().GetChild(kModelChild) : nullptr) {
     _renderer = model->GetBehaviour<engine::MeshRenderer>();
     if (model->ChildCount() > 0) trailRenderer = model->GetChild(0)->GetBehaviour<engine::TrailRenderer>();
@@ -82,6 +84,7 @@ void Projectile::InitializeProjectile(int32_t newPlayerIndex, Vec3 newVelocity, 
     trailRenderer->Clear();
     trailRenderer->SetEmitting(true);
   }
+  if (engine::ParticleSystem* flame = Flame()) flame->Play();
 
   friendlyFire = newFriendlyFire;
   playerIndex = newPlayerIndex;
@@ -161,9 +164,12 @@ void Projectile::ResetVariables() {
   rolling = false;
   if (_collider) _collider->SetEnabled(false);
   if (trailRenderer) trailRenderer->SetEmitting(false);
-  if (id == Id::DragonFireball && Object().ChildCount() > kExtraChild) {
-    if (auto* flame = Object().GetChild(kExtraChild)->GetBehaviour<engine::ParticleSystem>()) flame->Stop();
-  }
+  if (engine::ParticleSystem* flame = Flame()) flame->Stop();
+}
+
+engine::ParticleSystem* Projectile::Flame() const {
+  if (id != Id::DragonFireball || Object().ChildCount() <= kExtraChild) return nullptr;
+  return Object().GetChild(kExtraChild)->GetBehaviour<engine::ParticleSystem>();
 }
 
 float Projectile::SpeedShare() const { return startVelocity > 0 ? currentVelocity.Length() / startVelocity : 0; }

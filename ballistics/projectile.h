@@ -12,6 +12,7 @@
 namespace engine {
 class Collider;
 class MeshRenderer;
+class ParticleSystem;
 class SceneObject;
 class TrailRenderer;
 }  // namespace engine
@@ -84,6 +85,8 @@ class Projectile : public engine::Behaviour {
   void DealAreaDamage();
   void BounceOff(engine::Vec3 from);
   void UpdateShadow();
+  // A fireball's flame on child 1; null for every other kind.
+  engine::ParticleSystem* Flame() const;
   bool IsUnitHit(int32_t layer) const;
 };
 
