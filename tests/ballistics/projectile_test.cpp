@@ -158,13 +158,20 @@ TEST(CastleHit, AnArrowDamagesTheEnemyCastleAndStops) {
   EXPECT_FALSE(p._collider->Enabled());
 }
 
-TEST(CastleHit, AnAreaShotHurtsEveryUnitOnceAndTheCastleByAQuarter) {
+TEST(AreaHit, AnAreaShotHurtsEveryUnitOnceAndTheCastleByAQuarter) {
   BallisticsWorld world;
   Player& enemy = world.Side(1);
   const float health = enemy.health;
   Unit& a = world.StandingUnit(CardId::Card_Grunt, 1, {12, 0, 0.3f});
   Unit& b = world.StandingUnit(CardId::Card_Grunt, 1, {12, 0, -0.3f});
   const float unitHealth = a.health;
+  // Two more colliders on one body (as a giant or a dragon has): still one victim.
+  for (float y : {0.5f, 1.0f}) {
+    SceneObject* extra = world.World().CreateObject("Extra Collider", &a.Object());
+    extra->SetLayer(GVar::LAYER_P2_UNITS);
+    extra->SetLocalPosition({0, y, 0});
+    extra->AddBehaviour<engine::SphereCollider>(0.3f)->SetTrigger(true);
+  }
   const ProjectileData data = FixedData(ProjectileId::DragonFireball, 3, 8, 2.5f);
   Projectile& p = world.Launch(ProjectileId::DragonFireball, 0, {10, 0.8f, 0}, {4, 0, 0}, data);
   ASSERT_TRUE(world.StepUntilLanded(p, 120));
