@@ -16,6 +16,7 @@ namespace engine {
 class Collider;
 }
 class Player;
+class TrajectoryTools;
 class UITools;
 
 class Tools : public engine::Behaviour {
@@ -28,6 +29,8 @@ class Tools : public engine::Behaviour {
   static inline Tools* instance = nullptr;
   // The card flash and blink curves' owner, on this object; set by the scene.
   UITools* uiTools = nullptr;
+  // The accuracy curves' owner, on this object; set by the scene.
+  TrajectoryTools* trajectoryTools = nullptr;
   // Every overlap query of the game writes here and its caller reads the results before the
   // next query: one game thread, no waits in between. Further hits than 256 are not reported.
   static inline std::array<engine::Collider*, kOverlapBufferSize> rcColliderArray{};

@@ -123,7 +123,8 @@ void BuildTerrain(World& world, const Layout& l) {
   SceneObject* terrain = world.CreateObject(BattlefieldNames::kTerrain);
   terrain->SetLayer(GVar::LAYER_TERRAIN);
   // The ground's top face is y = 0.
-  terrain->AddBehaviour<BoxCollider>(Vec3{l.length, 1, l.width}, Vec3{0, -0.5f, 0});
+  // A trigger: projectiles land on the ground only when it is one.
+  terrain->AddBehaviour<BoxCollider>(Vec3{l.length, 1, l.width}, Vec3{0, -0.5f, 0})->SetTrigger(true);
   // Children 0 and 1 carry the ground's materials; the vertical layout stretches both.
   Child(world, "Ground", terrain)->AddBehaviour<MeshRenderer>(Mesh::Plane({l.length, l.width}), Lit(l.ground));
   Child(world, "Path", terrain, {0, 0.01f, 0})

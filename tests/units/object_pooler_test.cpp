@@ -54,11 +54,13 @@ TEST_F(Pools, OnlyTheLoadoutsUnitsAndTheKnightsHorseAreMadeAndAllWaitInactiveOut
       << "no dragon in either hand";
 }
 
-TEST_F(Pools, AProjectileKindWithoutATemplateIsSkippedWithOneLine) {
+TEST_F(Pools, AProjectilePoolFillsFromItsTemplateOnlyForKindsTheHandsUse) {
   LogCapture log;
   units_.Start();
-  EXPECT_TRUE(log.Has(LogLevel::Info, "ObjectPooler: no template 'ArcherArrow' for ArcherArrow projectiles yet; that pool stays empty"));
-  EXPECT_FALSE(log.Contains("'DragonFireball'"));
+  const ObjectPoolItem& arrows = units_.Pooler().pooledProjectiles[static_cast<int>(ProjectileId::ArcherArrow)];
+  EXPECT_EQ(static_cast<int32_t>(arrows.pooledObjects.size()), arrows.amountToPool);
+  EXPECT_FALSE(log.Contains("no template"));
+  EXPECT_TRUE(units_.Pooler().pooledProjectiles[static_cast<int>(ProjectileId::DragonFireball)].pooledObjects.empty());
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 

@@ -1,0 +1,63 @@
+// Projectiles in flight: a headless match frame with 300 arrows in the air over both sides'
+// units, landing in them and on the ground and launched again as soon as they land.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "ballistics/projectile.h"
+#include "ballistics/trajectory_tools.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/scene/scene_object.h"
+#include "tests/ballistics/ballistics_world.h"
+#include "units/unit.h"
+
+namespace {
+
+constexpr int kProjectiles = 300;
+constexpr float kVelocity = 9;
+
+engine::Vec3 LaunchVelocity(int side, int i) {
+  const engine::Vec3 from{side ? 9.0f : -9.0f, 2, 0};
+  const engine::Vec3 to{side ? -4.0f + (i % 8) : 4.0f - (i % 8), 0, -3.0f + static_cast<float>(i % 7)};
+  return TrajectoryTools::CalculateShootingDirection(from, to, kVelocity, i % 3 != 0) * kVelocity;
+}
+
+void BM_FrameWith300ProjectilesInFlight(benchmark::State& state) {
+  engine::LogCapture quiet;  // the arrow pools grow past their authored size
+  BallisticsWorld world;
+  std::vector<Unit*> targets;
+  for (int side = 0; side < 2; ++side)
+    for (int i = 0; i < 30; ++i)
+      targets.push_back(&world.StandingUnit(Card::CardId::Card_Giant, side,
+                                            {(side ? -1.0f : 1.0f) * static_cast<float>(1 + i % 5), 0,
+                                             -3.0f + static_cast<float>(i / 5)}));
+  const ProjectileData data = FixedData(ProjectileId::CastleArrow, 1, 1);
+  std::vector<Projectile*> flying;
+  for (int i = 0; i < kProjectiles; ++i) {
+    const int side = i % 2;
+    flying.push_back(&world.Launch(ProjectileId::CastleArrow, side, {side ? 9.0f : -9.0f, 2, 0},
+                                   LaunchVelocity(side, i), data));
+  }
+  int relaunched = 0;
+  for (auto _ : state) {
+    world.Step();
+    state.PauseTiming();
+    for (int i = 0; i < kProjectiles; ++i) {
+      Projectile& p = *flying[i];
+      if (!p.alreadyCollided) continue;
+      const int side = i % 2;
+      p.Object().SetPosition({side ? 9.0f : -9.0f, 2, 0});
+      p.InitializeProjectile(side, LaunchVelocity(side, i), &data, false);
+      ++relaunched;
+    }
+    for (Unit* u : targets) u->health = 1e6f;
+    state.ResumeTiming();
+  }
+  state.counters["projectiles"] = kProjectiles;
+  state.counters["landings_per_frame"] =
+      static_cast<double>(relaunched) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FrameWith300ProjectilesInFlight)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
