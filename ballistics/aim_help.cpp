@@ -61,8 +61,11 @@ void AimHelp::DrawAimHelp(Vec3 startPos, Vec2 aimDirectionNormalized, float velo
   if (laneTargetLine) {
     laneTargetLine->SetColorGradient(laneBaseGradient);
     laneTargetLine->SetWidth(GVar::projectileAimAreaWidth);
+    // The scene keeps the marker out of sight until there is something to mark.
+    if (!laneTargetLine->Enabled()) laneTargetLine->SetEnabled(true);
   }
   if (aimCircleSprite) {
+    if (!aimCircleSprite->Enabled()) aimCircleSprite->SetEnabled(true);
     aimCircleSprite->GetMaterial().SetColor(engine::Material::ColorId(), sideColour);
     aimCircleSprite->Object().SetLocalScale(Vec3::One() * kCircleScale);
   }

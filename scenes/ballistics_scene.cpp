@@ -205,6 +205,9 @@ void BuildAimHelp(World& world, SceneFile& file, Player& player) {
   circle->SetLocalPosition({0, 0.5f, 0});
   aim->aimCircleSprite =
       circle->AddBehaviour<MeshRenderer>(Mesh::Merge(marks), std::make_shared<Material>(ShaderKind::Unlit, Color::White()));
+  // Nothing is aimed yet: the marker and its circle show from the first drag on.
+  aim->laneTargetLine->SetEnabled(false);
+  aim->aimCircleSprite->SetEnabled(false);
 }
 
 void BuildBallistics(World& world) {

@@ -11,6 +11,7 @@
 #include "match/player.h"
 #include "platform/physics/collider.h"
 #include "platform/render/line_renderer.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "tests/ballistics/ballistics_world.h"
@@ -71,6 +72,20 @@ TEST(AimGuide, StraightUpComesDownWhereItLeft) {
   AimHelp& aim = world.Aim(0);
   aim.DrawAimHelp({-12, 2, 0}, {0, 1}, 11);
   EXPECT_EQ(aim.currentAimTargetPoint, (Vec3{-12, 0, 0}));
+}
+
+// Nothing is aimed when a match begins: the guide stands ready, but its lane marker and circle
+// are drawn only from the first aim on.
+TEST(AimGuide, TheLaneMarkerShowsFromTheFirstDraw) {
+  BallisticsWorld world;
+  AimHelp& aim = world.Aim(0);
+  ASSERT_NE(aim.laneTargetLine, nullptr);
+  ASSERT_NE(aim.aimCircleSprite, nullptr);
+  EXPECT_FALSE(aim.laneTargetLine->Enabled());
+  EXPECT_FALSE(aim.aimCircleSprite->Enabled());
+  aim.DrawAimHelp({-5, 2, 0}, {1, 0}, 11);
+  EXPECT_TRUE(aim.laneTargetLine->Enabled());
+  EXPECT_TRUE(aim.aimCircleSprite->Enabled());
 }
 
 TEST(AimGuide, TheSightLineIsRedWithoutAReadyShooterAndInTheSideColourWithOne) {
