@@ -15,6 +15,7 @@
 
 namespace engine {
 
+class MeshRenderer;
 class Renderer;
 
 // What a component needs of the camera it is being drawn for.
@@ -73,6 +74,8 @@ class RenderComponent : public Behaviour {
   bool ownsMaterial_ = false;
   Renderer* renderer_ = nullptr;
   int registryIndex_ = -1;
+  // Set at registration, so the draw loop tells mesh renderers apart without a cast per view.
+  MeshRenderer* asMesh_ = nullptr;
 };
 
 }  // namespace engine

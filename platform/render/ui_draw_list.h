@@ -150,6 +150,13 @@ class UiDrawSource {
  public:
   virtual ~UiDrawSource() = default;
   virtual void BuildDrawList(UiDrawList& list, int screenWidth, int screenHeight) = 0;
+  // The screen canvases kept from frame to frame, one panel per canvas in drawing order (of
+  // the panel only its sort order is used): a canvas that did not change is placed again
+  // without its items, and the renderer draws the triangles it kept for it. False when the
+  // source keeps nothing; the renderer then asks BuildDrawList for everything.
+  virtual bool BuildRetainedDrawList(WorldUiDrawList& /*list*/, int /*screenWidth*/, int /*screenHeight*/) {
+    return false;
+  }
   virtual void BuildWorldDrawList(WorldUiDrawList& /*list*/) {}
 };
 
