@@ -226,11 +226,14 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
       continue;
     }
     const Material& mat = c->SharedMaterial() ? *c->SharedMaterial() : *DefaultMaterial(ShaderKind::Lit);
-    uint64_t key = BatchKey(mesh, mat);
-    auto [it, inserted] = bucketIndex_.try_emplace(key, buckets_.size());
+    RenderComponent::BatchKeyCache& cached = c->batchKey_;
+    if (cached.mesh != mesh->Id() || cached.material != mat.Id() || cached.version != mat.Version())
+      cached = {mesh->Id(), mat.Id(), mat.Version(), BatchKey(mesh, mat)};
+    auto [it, inserted] = bucketIndex_.try_emplace(cached.key, buckets_.size());
     if (inserted) buckets_.push_back({mesh, &mat, {}, false});
     InstanceBucket* bucket = &buckets_[it->second];
-    if (!SameBatch(bucket->mesh, *bucket->material, mesh, mat) && bucket->used) {
+    if (bucket->used && (bucket->mesh != mesh || bucket->material != &mat) &&
+        !SameBatch(bucket->mesh, *bucket->material, mesh, mat)) {
       // A hash collision: keep the two apart in a bucket of their own.
       buckets_.push_back({mesh, &mat, {}, false});
       bucket = &buckets_.back();

@@ -25,7 +25,7 @@ class ScreenUiBuilder {
   // Tessellates every canvas again at the next Build (the glyph atlas changed).
   void Forget();
   // Lets go of every kept canvas (a new scene: its canvases are all new).
-  void Clear() { cache_ = {}; }
+  void Clear();
 
   const std::vector<InterfaceVertex>& Vertices() const { return vertices_; }
   const std::vector<InterfaceBatch>& Batches() const { return batches_; }
@@ -45,6 +45,17 @@ class ScreenUiBuilder {
   std::vector<InterfaceBatch> scratchBatches_;
   UiTessellator tessellator_;
   std::vector<Cached> cache_;  // by slot of the list
+  // Last frame's canvases in order, and where their vertices start in vertices_: when the
+  // same items come in the same order, the stream is kept and only repainted.
+  struct Placed {
+    uint32_t slot;
+    uint64_t itemsVersion;
+    uint32_t base;
+  };
+  std::vector<Placed> order_;
+  bool Unchanged(const WorldUiDrawList& list) const;
+  void Concatenate(const WorldUiDrawList& list);
+  void Drop();  // this frame's stream
   std::vector<InterfaceVertex> vertices_;
   std::vector<InterfaceBatch> batches_;
   int rebuilt_ = 0, repainted_ = 0;
