@@ -40,5 +40,34 @@ TEST_F(RendererLink, HeadlessRendererDrawsTheCanvasesOfTheWorld) {
   renderer.Detach(world);
 }
 
+TEST_F(RendererLink, AnIdleFrameKeepsTheCanvasesAndADestroyedElementLeavesThem) {
+  Renderer renderer;
+  renderer.Attach(world);
+  SceneObject* canvas = MakeCanvas("HUD");
+  MakeImage(canvas, "Bar", {0, 400}, {500, 40});
+  Image* card = MakeImage(canvas, "Card", {0, 0}, {200, 200});
+  std::shared_ptr<Material> own = card->CopyMaterial();
+  Frame();
+  const int vertices = renderer.Stats().interfaceVertices;
+  EXPECT_EQ(renderer.Stats().rebuiltCanvases, 1);
+  Frame();
+  EXPECT_EQ(renderer.Stats().rebuiltCanvases, 0);
+  EXPECT_EQ(renderer.Stats().interfaceVertices, vertices);
+  own->SetFloat(Material::CooldownId(), 0.5f);
+  Frame();
+  EXPECT_EQ(renderer.Stats().rebuiltCanvases, 0);
+  EXPECT_EQ(renderer.Stats().repaintedCanvases, 1);
+
+  // The kept layout must not point at what was freed; hits follow the new layout too.
+  EXPECT_EQ(events.Raycast(Centre()), &card->Object());
+  world.Destroy(&card->Object());
+  Frame();
+  Frame();
+  EXPECT_EQ(renderer.Stats().interfaceVertices, vertices / 2);
+  EXPECT_EQ(events.Raycast(Centre()), nullptr);
+  EXPECT_EQ(ScreenItems(renderer), 1u);
+  renderer.Detach(world);
+}
+
 }  // namespace
 }  // namespace engine::testing
