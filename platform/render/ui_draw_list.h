@@ -2,8 +2,9 @@
 // screen pixels (origin bottom-left, y up), back to front, grouped by canvas.
 //
 // The toolkit implements UiDrawSource on its interface system; in its render phase the
-// renderer finds that system (`world.FindSystem<UiDrawSource>()`), clears the list, asks
-// the source to fill it, and draws it over every camera: canvases by ascending sort order
+// renderer finds that system (`world.FindSystem<UiDrawSource>()`), asks it first for its
+// kept canvases (BuildRetainedDrawList) and, from a source that keeps none, clears the list,
+// asks the source to fill it, and draws it over every camera: canvases by ascending sort order
 // (equal orders keep the order they were begun in), items within a canvas in the order
 // they were added. Nothing here refers to scene objects, so a list may outlive them.
 #pragma once
