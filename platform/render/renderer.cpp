@@ -228,7 +228,7 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
     const Material& mat = c->SharedMaterial() ? *c->SharedMaterial() : *DefaultMaterial(ShaderKind::Lit);
     RenderComponent::BatchKeyCache& cached = c->batchKey_;
     if (cached.mesh != mesh->Id() || cached.material != mat.Id() || cached.version != mat.Version())
-      cached = {mesh->Id(), mat.Id(), mat.Version(), BatchKey(mesh, mat)};
+      cached = {mesh->Id(), mat.Id(), mat.Version(), BatchKey(mesh, mat), mat.MainColor()};
     auto [it, inserted] = bucketIndex_.try_emplace(cached.key, buckets_.size());
     if (inserted) buckets_.push_back({mesh, &mat, {}, false});
     InstanceBucket* bucket = &buckets_[it->second];
@@ -241,7 +241,7 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
     if (!bucket->used) bucket->mesh = mesh, bucket->material = &mat, bucket->used = true;
     MeshInstance inst;
     std::memcpy(inst.model, m.m, sizeof inst.model);
-    Color col = mat.MainColor();
+    const Color col = cached.color;
     inst.color[0] = col.r, inst.color[1] = col.g, inst.color[2] = col.b, inst.color[3] = col.a;
     bucket->instances.push_back(inst);
   }
