@@ -15,6 +15,7 @@
 
 namespace engine {
 
+class MeshRenderer;
 class Renderer;
 
 // What a component needs of the camera it is being drawn for.
@@ -73,6 +74,17 @@ class RenderComponent : public Behaviour {
   bool ownsMaterial_ = false;
   Renderer* renderer_ = nullptr;
   int registryIndex_ = -1;
+  // Set at registration, so the draw loop tells mesh renderers apart without a cast per view.
+  MeshRenderer* asMesh_ = nullptr;
+  // The batch key and instance colour of the mesh and material last drawn, by their ids and
+  // the material's version: looking the material's settings up for every instance in every
+  // view is wasted.
+  struct BatchKeyCache {
+    uint64_t mesh = 0, material = 0;
+    uint32_t version = 0;
+    uint64_t key = 0;
+    Color color;
+  } batchKey_;
 };
 
 }  // namespace engine

@@ -71,6 +71,7 @@ bool Renderer::LoadFont(const std::string& path) {
   atlas_ = std::move(atlas);
   TextMetrics::SetCurrent(atlas_.get());
   worldUi_.Forget();
+  screenUi_.Forget();
   return true;
 }
 
@@ -115,6 +116,7 @@ void Renderer::Register(RenderComponent* c) {
   if (!c || c->renderer_) return;
   c->renderer_ = this;
   c->registryIndex_ = static_cast<int>(components_.size());
+  c->asMesh_ = dynamic_cast<MeshRenderer*>(c);
   components_.push_back(c);
 }
 
@@ -162,6 +164,8 @@ void Renderer::Render(World& world) {
     seenActivation_ = world.Scenes().ActivationCount();
     buckets_.clear();
     bucketIndex_.clear();
+    screenUiList_.Clear();
+    screenUi_.Clear();
   }
   backend_->BeginFrame();
   std::vector<Camera*>& order = cameraOrder_;
@@ -205,7 +209,7 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
   for (RenderComponent* c : components_) {
     SceneObject& o = c->Object();
     if (!((mask >> o.Layer()) & 1u)) continue;
-    auto* mr = dynamic_cast<MeshRenderer*>(c);
+    MeshRenderer* mr = c->asMesh_;
     if (!mr) {
       c->AppendGeometry(geometry_, frame);
       continue;
@@ -222,11 +226,14 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
       continue;
     }
     const Material& mat = c->SharedMaterial() ? *c->SharedMaterial() : *DefaultMaterial(ShaderKind::Lit);
-    uint64_t key = BatchKey(mesh, mat);
-    auto [it, inserted] = bucketIndex_.try_emplace(key, buckets_.size());
+    RenderComponent::BatchKeyCache& cached = c->batchKey_;
+    if (cached.mesh != mesh->Id() || cached.material != mat.Id() || cached.version != mat.Version())
+      cached = {mesh->Id(), mat.Id(), mat.Version(), BatchKey(mesh, mat), mat.MainColor()};
+    auto [it, inserted] = bucketIndex_.try_emplace(cached.key, buckets_.size());
     if (inserted) buckets_.push_back({mesh, &mat, {}, false});
     InstanceBucket* bucket = &buckets_[it->second];
-    if (!SameBatch(bucket->mesh, *bucket->material, mesh, mat) && bucket->used) {
+    if (bucket->used && (bucket->mesh != mesh || bucket->material != &mat) &&
+        !SameBatch(bucket->mesh, *bucket->material, mesh, mat)) {
       // A hash collision: keep the two apart in a bucket of their own.
       buckets_.push_back({mesh, &mat, {}, false});
       bucket = &buckets_.back();
@@ -234,7 +241,7 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
     if (!bucket->used) bucket->mesh = mesh, bucket->material = &mat, bucket->used = true;
     MeshInstance inst;
     std::memcpy(inst.model, m.m, sizeof inst.model);
-    Color col = mat.MainColor();
+    const Color col = cached.color;
     inst.color[0] = col.r, inst.color[1] = col.g, inst.color[2] = col.b, inst.color[3] = col.a;
     bucket->instances.push_back(inst);
   }
@@ -290,7 +297,19 @@ void Renderer::PrepareWorldInterface(World& world) {
 }
 
 void Renderer::DrawInterface(World& world, int sw, int sh) {
-  if (UiDrawSource* source = InterfaceSource(world)) {
+  UiDrawSource* source = InterfaceSource(world);
+  if (source) {
+    screenUiList_.BeginFrame(source);
+    const bool retained = source->BuildRetainedDrawList(screenUiList_, sw, sh);
+    screenUiList_.EndFrame();
+    if (retained) {
+      uiList_.Clear();
+      screenUi_.Build(screenUiList_, atlas_.get());
+      stats_.rebuiltCanvases = screenUi_.RebuiltCanvases();
+      stats_.repaintedCanvases = screenUi_.RepaintedCanvases();
+      DrawInterfaceBatches(screenUi_.Vertices(), screenUi_.Batches());
+      return;
+    }
     uiList_.Clear();
     source->BuildDrawList(uiList_, sw, sh);
   }
@@ -299,12 +318,16 @@ void Renderer::DrawInterface(World& world, int sw, int sh) {
   uiBatches_.clear();
   UiTessellator tess(atlas_.get(), uiVertices_, uiBatches_);
   tess.Build(uiList_);
-  for (const InterfaceBatch& b : uiBatches_) {
+  DrawInterfaceBatches(uiVertices_, uiBatches_);
+}
+
+void Renderer::DrawInterfaceBatches(const std::vector<InterfaceVertex>& vertices, const std::vector<InterfaceBatch>& batches) {
+  for (const InterfaceBatch& b : batches) {
     if (b.vertexCount == 0) continue;
-    backend_->DrawInterface(uiVertices_, b);
+    backend_->DrawInterface(vertices, b);
     ++stats_.interfaceBatches;
   }
-  stats_.interfaceVertices = static_cast<int>(uiVertices_.size());
+  stats_.interfaceVertices = static_cast<int>(vertices.size());
 }
 
 bool Renderer::SaveScreenshot(const std::string& path) {

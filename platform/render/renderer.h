@@ -16,6 +16,7 @@
 
 #include "platform/render/render_backend.h"
 #include "platform/render/render_component.h"
+#include "platform/render/screen_ui_builder.h"
 #include "platform/render/ui_draw_list.h"
 #include "platform/render/world_ui_builder.h"
 #include "platform/render/world_ui_draw_list.h"
@@ -41,6 +42,8 @@ struct RenderStats {
   int worldPanels = 0;        // world-space canvases drawn, summed over views
   int culledWorldPanels = 0;
   int rebuiltWorldPanels = 0;  // world-space canvases laid out and tessellated again this frame
+  int rebuiltCanvases = 0;     // screen canvases laid out and tessellated again this frame
+  int repaintedCanvases = 0;   // screen canvases kept but repainted for their images' materials
   int worldInterfaceVertices = 0;
 };
 
@@ -77,7 +80,10 @@ class Renderer : public System {
 
   // The interface to draw; unset: the world's system implementing UiDrawSource.
   void SetInterfaceSource(UiDrawSource* source) { interfaceSource_ = source; }
+  // What a source that keeps nothing across frames gave (or, with no source, what to draw).
   UiDrawList& InterfaceList() { return uiList_; }
+  // The screen canvases of the last frame from a source that keeps them (the EventSystem).
+  const WorldUiDrawList& RetainedInterfaceList() const { return screenUiList_; }
   // The world-space canvases of the last frame (built before the cameras draw; panels whose
   // canvases did not change keep their items from earlier frames).
   WorldUiDrawList& WorldInterfaceList() { return worldUiList_; }
@@ -98,6 +104,7 @@ class Renderer : public System {
  private:
   void DrawView(Camera& camera, int screenWidth, int screenHeight);
   void DrawInterface(World& world, int screenWidth, int screenHeight);
+  void DrawInterfaceBatches(const std::vector<InterfaceVertex>& vertices, const std::vector<InterfaceBatch>& batches);
   void PrepareWorldInterface(World& world);
   UiDrawSource* InterfaceSource(World& world);
   void TakeUp(SceneObject& object);
@@ -118,6 +125,8 @@ class Renderer : public System {
   UiDrawList uiList_;
   WorldUiDrawList worldUiList_;
   WorldUiBuilder worldUi_;
+  WorldUiDrawList screenUiList_;
+  ScreenUiBuilder screenUi_;
   RenderStats stats_;
   RenderView lightTemplate_;
 

@@ -2,8 +2,9 @@
 // screen pixels (origin bottom-left, y up), back to front, grouped by canvas.
 //
 // The toolkit implements UiDrawSource on its interface system; in its render phase the
-// renderer finds that system (`world.FindSystem<UiDrawSource>()`), clears the list, asks
-// the source to fill it, and draws it over every camera: canvases by ascending sort order
+// renderer finds that system (`world.FindSystem<UiDrawSource>()`), asks it first for its
+// kept canvases (BuildRetainedDrawList) and, from a source that keeps none, clears the list,
+// asks the source to fill it, and draws it over every camera: canvases by ascending sort order
 // (equal orders keep the order they were begun in), items within a canvas in the order
 // they were added. Nothing here refers to scene objects, so a list may outlive them.
 #pragma once
@@ -150,6 +151,13 @@ class UiDrawSource {
  public:
   virtual ~UiDrawSource() = default;
   virtual void BuildDrawList(UiDrawList& list, int screenWidth, int screenHeight) = 0;
+  // The screen canvases kept from frame to frame, one panel per canvas in drawing order (of
+  // the panel only its sort order is used): a canvas that did not change is placed again
+  // without its items, and the renderer draws the triangles it kept for it. False when the
+  // source keeps nothing; the renderer then asks BuildDrawList for everything.
+  virtual bool BuildRetainedDrawList(WorldUiDrawList& /*list*/, int /*screenWidth*/, int /*screenHeight*/) {
+    return false;
+  }
   virtual void BuildWorldDrawList(WorldUiDrawList& /*list*/) {}
 };
 

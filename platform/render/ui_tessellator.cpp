@@ -184,14 +184,21 @@ void UiTessellator::AddItems(const UiDrawList& list, size_t canvasIndex) {
   const auto& canvas = list.Canvases()[canvasIndex];
   for (uint32_t k = 0; k < canvas.itemCount; ++k) {
     const auto& item = list.Items()[canvas.firstItem + k];
-    if (item.kind == UiDrawList::ItemKind::Image) AddImage(list.Images()[item.index]);
-    else AddText(list.Texts()[item.index]);
+    if (item.kind == UiDrawList::ItemKind::Text) {
+      AddText(list.Texts()[item.index]);
+      continue;
+    }
+    const UiImage& image = list.Images()[item.index];
+    const auto first = static_cast<uint32_t>(vertices_->size());
+    AddImage(image);
+    if (materials_ && image.material)
+      materials_->push_back({item.index, first, static_cast<uint32_t>(vertices_->size()) - first, image.material->Version()});
   }
 }
 
-void UiTessellator::AddImage(const UiImage& img) {
+UiTessellator::IconState UiTessellator::IconOf(const UiImage& img, Color& color) {
   IconState icon{Color::White(), -1, 1, 0};
-  Color color = img.color;
+  color = img.color;
   if (const Material* m = img.material.get()) {
     if (m->HasFloat(Material::CooldownId())) icon.cooldown = std::clamp(m->GetFloat(Material::CooldownId()), 0.0f, 1.0f);
     icon.colorOn = m->GetFloat(Material::ColorOnId(), 1);
@@ -199,6 +206,25 @@ void UiTessellator::AddImage(const UiImage& img) {
     icon.flashAmount = std::clamp(m->GetFloat(Material::FlashAmountId(), 0), 0.0f, 1.0f);
     color = color * m->MainColor();
   }
+  return icon;
+}
+
+void UiTessellator::Repaint(const UiImage& img, InterfaceVertex* vertices, size_t count) {
+  Color color;
+  const IconState icon = IconOf(img, color);
+  for (size_t i = 0; i < count; ++i) {
+    InterfaceVertex& v = vertices[i];
+    v.color = color;
+    v.flashColor = icon.flash;
+    v.cooldown = icon.cooldown;
+    v.colorOn = icon.colorOn;
+    v.flashAmount = icon.flashAmount;
+  }
+}
+
+void UiTessellator::AddImage(const UiImage& img) {
+  Color color;
+  const IconState icon = IconOf(img, color);
   const Sprite* sprite = img.sprite.get();
   const Texture* texture;
   Vec2 uvMin, uvMax;

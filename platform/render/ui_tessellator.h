@@ -3,6 +3,7 @@
 // Consecutive items that share a texture and clip become one batch.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/render/render_backend.h"
@@ -26,6 +27,14 @@ struct LaidOutGlyph {
 // renderer and by tests; `metrics` decides the advances.
 void LayoutText(const UiText& text, const TextMetrics& metrics, std::vector<LaidOutGlyph>& out);
 
+// The vertices one image with a material of its own was turned into, and the material
+// version they show: a material whose version moved on is repainted in place (Repaint).
+struct UiMaterialSpan {
+  uint32_t image;  // into the list's Images()
+  uint32_t firstVertex, vertexCount;
+  uint32_t version;
+};
+
 class UiTessellator {
  public:
   UiTessellator(const GlyphAtlas* atlas, std::vector<InterfaceVertex>& vertices, std::vector<InterfaceBatch>& batches)
@@ -38,14 +47,30 @@ class UiTessellator {
   // The items of one canvas range of `list`, starting a batch of their own (so the range's
   // batches can be told from those before it).
   void BuildCanvas(const UiDrawList& list, size_t canvasIndex);
+  // Replaces the contents of `vertices` and `batches` with the first canvas of `list` (a
+  // kept panel or canvas made again), and writes there from now on.
+  void Rebuild(const GlyphAtlas* atlas, const UiDrawList& list, std::vector<InterfaceVertex>& vertices,
+               std::vector<InterfaceBatch>& batches) {
+    vertices.clear();
+    batches.clear();
+    Retarget(atlas, vertices, batches);
+    BuildCanvas(list, 0);
+  }
   void AddImage(const UiImage& image);
   void AddText(const UiText& text);
+  // From now on, images with a material note their vertices in `out` (nullptr: stop).
+  void RecordMaterials(std::vector<UiMaterialSpan>* out) { materials_ = out; }
+  // Writes what `image`'s material gives its vertices (colour, cooldown, flash) over the
+  // `count` vertices it was tessellated into, which keep their shape: the material's
+  // properties never change which texture or how many vertices an image takes.
+  static void Repaint(const UiImage& image, InterfaceVertex* vertices, size_t count);
 
  private:
   struct IconState {
     Color flash;
     float cooldown, colorOn, flashAmount;
   };
+  static IconState IconOf(const UiImage& image, Color& color);
   void AddItems(const UiDrawList& list, size_t canvasIndex);
   std::vector<InterfaceVertex>& BatchFor(const Texture* texture, const UiClip& clip);
   void Emit(const UiQuad& q, Vec2 local, Vec2 uv, Color c, const IconState& icon);
@@ -58,6 +83,7 @@ class UiTessellator {
   std::vector<InterfaceBatch>* batches_;
   std::vector<LaidOutGlyph> glyphs_;
   bool breakBatch_ = false;
+  std::vector<UiMaterialSpan>* materials_ = nullptr;
 };
 
 }  // namespace engine

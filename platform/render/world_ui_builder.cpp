@@ -36,10 +36,7 @@ void WorldUiBuilder::Prepare(const WorldUiDrawList& list, const GlyphAtlas* atla
     Cached& c = cache_[placed.slot];
     if (c.itemsVersion != slot.itemsVersion) {
       c.itemsVersion = slot.itemsVersion;
-      c.vertices.clear();
-      c.batches.clear();
-      tessellator_.Retarget(atlas, c.vertices, c.batches);
-      tessellator_.BuildCanvas(slot.items, 0);
+      tessellator_.Rebuild(atlas, slot.items, c.vertices, c.batches);
       c.min = c.max = {};
       if (!c.vertices.empty()) c.min = c.max = c.vertices.front().position;
       for (const InterfaceVertex& v : c.vertices) {

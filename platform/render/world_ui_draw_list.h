@@ -5,6 +5,8 @@
 // health bars of which a few took damage is laid out and turned into triangles a few at a
 // time. For every camera whose culling mask has the panel's layer, the renderer places it in
 // the world: along the camera's right and up axes (facing the camera) or the object's own.
+// Screen canvases are kept in a list of their own the same way (one panel per canvas, of
+// which only the order counts; see UiDrawSource::BuildRetainedDrawList).
 #pragma once
 
 #include <cstdint>

@@ -81,9 +81,9 @@ class Canvas : public Behaviour {
   friend class EventSystem;
   bool TryRegister();
 
-  // What the EventSystem last saw of a world-space canvas, to tell whether the panel it
-  // handed the renderer still holds. One node per object below it (itself first, depth
-  // first, not below inactive objects) and one per object above it.
+  // What the EventSystem last saw of a root canvas, to tell whether the layout and the
+  // panel it handed the renderer still hold. One node per object below it (itself first,
+  // depth first, not below inactive objects) and one per object above it.
   struct WorldNode {
     ObjectHandle handle;
     RectTransform* rect;  // valid while the object with `handle` lives: behaviours stay
@@ -100,10 +100,16 @@ class Canvas : public Behaviour {
     bool alwaysRebuild = false;  // time or a layout pass decides what it draws
     uint64_t stamp = 0;          // grows with every change seen
     uint32_t slot = 0;           // where the renderer's list keeps the panel (a hint)
+    uint32_t screenSlot = 0;     // the same in the renderer's list of screen canvases
     uint8_t changedRuns = 0;     // frames in a row the comparison found a change
     uint8_t uncompared = 0;      // frames still to rebuild without comparing
     std::vector<std::pair<ObjectHandle, uint32_t>> above;  // ancestors and their behaviour counts
     bool aboveKnown = false, root = true;
+    // Screen canvases: the frame the screen gave the canvas, and where its layout entries
+    // were in the EventSystem's last layout pass.
+    RectTransform::Frame rootFrame;
+    uint64_t layoutPass = 0;
+    size_t entryFirst = 0, entryCount = 0;
   };
 
   int sortOrder_ = 0;

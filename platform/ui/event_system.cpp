@@ -112,20 +112,42 @@ void EventSystem::CompactCanvases() {
 void EventSystem::UpdateLayout(Vec2 screen) {
   if (screen.x < 1 || screen.y < 1) screen = {1, 1};
   screen_ = screen;
-  entries_.clear();
   spans_.clear();
   CompactCanvases();
-  std::vector<Canvas*> roots;
+  std::vector<Canvas*>& roots = roots_;
+  roots.clear();
   for (Canvas* c : canvases_)
-    if (c && c->RenderMode() != CanvasRenderMode::WorldSpace && c->IsActiveAndEnabled() && c->IsRootCanvas())
+    if (c && c->RenderMode() != CanvasRenderMode::WorldSpace && c->IsActiveAndEnabled() && IsKnownRoot(*c))
       roots.push_back(c);
   std::stable_sort(roots.begin(), roots.end(), CanvasBefore);
+  // A canvas whose record holds keeps the entries of the previous pass: its elements would
+  // be placed where they are and draw what they drew.
+  const bool reusable = entriesReusable_;
+  ++layoutPass_;
+  std::vector<Entry>& out = nextEntries_;
+  out.clear();
   for (Canvas* c : roots) {
     c->RefreshFrame(screen);
-    size_t first = entries_.size();
-    Visit(c->Object(), {}, true, entries_);
-    spans_.push_back({c, first, entries_.size() - first});
+    Canvas::WorldRecord& r = c->world_;
+    const RectTransform::Frame rootFrame = RectTransform::FrameOf(&c->Object());
+    const bool sameFrame = r.valid && r.rootFrame.rect == rootFrame.rect && r.rootFrame.toScreen == rootFrame.toScreen;
+    r.rootFrame = rootFrame;
+    const bool changed = RecordChanged(*c, false) || !sameFrame;
+    const size_t first = out.size();
+    if (!changed && reusable && r.layoutPass + 1 == layoutPass_) {
+      const auto from = entries_.begin() + static_cast<std::ptrdiff_t>(r.entryFirst);
+      out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(r.entryCount));
+    } else {
+      Visit(c->Object(), {}, true, out);
+      ++r.stamp;
+    }
+    r.layoutPass = layoutPass_;
+    r.entryFirst = first;
+    r.entryCount = out.size() - first;
+    spans_.push_back({c, first, r.entryCount});
   }
+  entries_.swap(out);
+  entriesReusable_ = true;
   entriesValid_ = true;
 }
 
@@ -417,13 +439,17 @@ void EventSystem::ObjectFreed(SceneObject&) {
   entries_.clear();
   spans_.clear();
   entriesValid_ = false;
+  entriesReusable_ = false;
+}
+
+Vec2 EventSystem::DrawScreen(int screenWidth, int screenHeight) {
+  return screenWidth >= 1 && screenHeight >= 1
+             ? Vec2{static_cast<float>(screenWidth), static_cast<float>(screenHeight)}
+             : Vec2{static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
 }
 
 void EventSystem::BuildDrawList(UiDrawList& list, int screenWidth, int screenHeight) {
-  Vec2 screen = screenWidth >= 1 && screenHeight >= 1
-                    ? Vec2{static_cast<float>(screenWidth), static_cast<float>(screenHeight)}
-                    : Vec2{static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
-  UpdateLayout(screen);
+  UpdateLayout(DrawScreen(screenWidth, screenHeight));
   drawLayoutFrame_ = world_.GetClock().frameCount;
   int rank = 0;
   for (const CanvasSpan& span : spans_) {
@@ -432,10 +458,24 @@ void EventSystem::BuildDrawList(UiDrawList& list, int screenWidth, int screenHei
   }
 }
 
+bool EventSystem::BuildRetainedDrawList(WorldUiDrawList& list, int screenWidth, int screenHeight) {
+  UpdateLayout(DrawScreen(screenWidth, screenHeight));
+  drawLayoutFrame_ = world_.GetClock().frameCount;
+  int rank = 0;
+  for (const CanvasSpan& span : spans_) {
+    Canvas::WorldRecord& r = span.canvas->world_;
+    WorldUiPanel panel;
+    panel.sortOrder = rank++;
+    if (!list.BeginPanel(panel, span.canvas->Sequence(), r.stamp, r.screenSlot)) continue;
+    Populate(list.MutableItems(), entries_.data() + span.first, span.count);
+  }
+  return true;
+}
+
 void EventSystem::BuildWorldDrawList(WorldUiDrawList& list) {
   CompactCanvases();
   for (Canvas* c : canvases_) {
-    if (!c || c->RenderMode() != CanvasRenderMode::WorldSpace || !c->IsActiveAndEnabled() || !IsWorldRoot(*c)) continue;
+    if (!c || c->RenderMode() != CanvasRenderMode::WorldSpace || !c->IsActiveAndEnabled() || !IsKnownRoot(*c)) continue;
     SceneObject& o = c->Object();
     WorldUiPanel panel;
     panel.position = o.Position();
@@ -448,20 +488,7 @@ void EventSystem::BuildWorldDrawList(WorldUiDrawList& list) {
     panel.layer = o.Layer();
     panel.sortOrder = c->SortOrder();
     Canvas::WorldRecord& record = c->world_;
-    // The record is taken before the layout pass: when placing the elements moves their
-    // objects, the next frame sees that and lays them out once more, with nothing to move.
-    // A canvas that changes frame after frame is rebuilt for a few frames without the
-    // comparison, which would only say so again; the record then lags, so the first
-    // comparison after them finds a change and rebuilds once more.
-    bool changed = true;
-    if (record.uncompared > 0) {
-      --record.uncompared;
-    } else {
-      changed = !UpdateWorldRecord(*c);
-      record.changedRuns = changed ? static_cast<uint8_t>(std::min(record.changedRuns + 1, 2)) : 0;
-      if (record.changedRuns >= 2) record.uncompared = 3;
-    }
-    if (changed) ++record.stamp;
+    if (RecordChanged(*c, true)) ++record.stamp;
     if (!list.BeginPanel(panel, c->Sequence(), record.stamp, record.slot)) continue;
     worldEntries_.clear();
     Visit(o, {}, true, worldEntries_);
@@ -469,7 +496,24 @@ void EventSystem::BuildWorldDrawList(WorldUiDrawList& list) {
   }
 }
 
-bool EventSystem::UpdateWorldRecord(Canvas& canvas) {
+bool EventSystem::RecordChanged(Canvas& canvas, bool withMaterials) {
+  Canvas::WorldRecord& record = canvas.world_;
+  // The record is taken before the layout pass: when placing the elements moves their
+  // objects, the next pass sees that and lays them out once more, with nothing to move.
+  // A canvas that changes pass after pass is rebuilt for a few passes without the
+  // comparison, which would only say so again; the record then lags, so the first
+  // comparison after them finds a change and rebuilds once more.
+  if (record.uncompared > 0) {
+    --record.uncompared;
+    return true;
+  }
+  const bool changed = !UpdateRecord(canvas, withMaterials);
+  record.changedRuns = changed ? static_cast<uint8_t>(std::min(record.changedRuns + 1, 2)) : 0;
+  if (record.changedRuns >= 2) record.uncompared = 3;
+  return changed;
+}
+
+bool EventSystem::UpdateRecord(Canvas& canvas, bool withMaterials) {
   Canvas::WorldRecord& r = canvas.world_;
   SceneObject& root = canvas.Object();
   const uint32_t base = root.TransformVersion();
@@ -494,7 +538,7 @@ bool EventSystem::UpdateWorldRecord(Canvas& canvas) {
     n.moves = o.TransformVersion() - base;
     if (rt) {
       n.content = rt->ContentVersion();
-      if (const Material* m = rt->DrawnMaterial()) n.materialVersion = m->Version();
+      if (const Material* m = rt->DrawnMaterial(); m && withMaterials) n.materialVersion = m->Version();
       // A caret blinks with time and a layout group places its children anew each pass:
       // what they draw is not told by versions.
       if (((rt->GetLayoutGroup() && rt->GetLayoutGroup()->Enabled()) ||
@@ -521,7 +565,7 @@ bool EventSystem::UpdateWorldRecord(Canvas& canvas) {
   return same;
 }
 
-bool EventSystem::IsWorldRoot(Canvas& canvas) {
+bool EventSystem::IsKnownRoot(Canvas& canvas) {
   Canvas::WorldRecord& r = canvas.world_;
   // Which objects are above, and how many behaviours each has (behaviours are never taken
   // off an object, so a canvas above can only come with a new count).

@@ -81,6 +81,9 @@ class EventSystem : public System, public UiDrawSource {
   void ObjectFreed(SceneObject& object) override;
   // UiDrawSource
   void BuildDrawList(UiDrawList& list, int screenWidth, int screenHeight) override;
+  // One panel per screen canvas in drawing order, given its items only when its layout was
+  // made again (a canvas's record, as for world-space canvases, or the screen changed).
+  bool BuildRetainedDrawList(WorldUiDrawList& list, int screenWidth, int screenHeight) override;
   // One panel per active world-space canvas, in the order they were enabled; laid out here,
   // so their elements are placed only when something draws them, and only when something
   // below the canvas changed since the list last got its items (see UpdateWorldRecord).
@@ -127,12 +130,17 @@ class EventSystem : public System, public UiDrawSource {
   };
 
   void Visit(SceneObject& object, const RectTransform::Frame& parent, bool isRoot, std::vector<Entry>& out);
-  // Brings the record of what a world-space canvas's panel depends on up to date; false
-  // when anything in it changed (or there was none).
-  static bool UpdateWorldRecord(Canvas& canvas);
+  // Brings the record of what a root canvas's layout and panel depend on up to date; false
+  // when anything in it changed (or there was none). Screen canvases leave their images'
+  // materials out: the renderer repaints those without a new layout.
+  static bool UpdateRecord(Canvas& canvas, bool withMaterials);
+  // Whether the canvas must be laid out again (UpdateRecord, skipped while it keeps changing).
+  static bool RecordChanged(Canvas& canvas, bool withMaterials);
   // IsRootCanvas, asked again only when the objects above or their behaviours changed.
-  static bool IsWorldRoot(Canvas& canvas);
+  static bool IsKnownRoot(Canvas& canvas);
   void CompactCanvases();
+  // The screen a draw list is made for (Input's when the renderer gives none).
+  static Vec2 DrawScreen(int screenWidth, int screenHeight);
   static void Populate(UiDrawList& list, const Entry* entries, size_t count);
   PointerState* Find(int id);
   PointerState& FindOrAdd(int id);
@@ -147,8 +155,13 @@ class EventSystem : public System, public UiDrawSource {
   std::vector<Canvas*> canvases_;  // in the order they were enabled; null: unregistered
   size_t canvasHoles_ = 0;
   std::vector<Entry> entries_;       // screen-space canvases only: what pointers can hit
+  std::vector<Entry> nextEntries_;   // the pass being made; entries_ (the last one) is copied
+                                     // from for unchanged canvases
+  uint64_t layoutPass_ = 0;
+  bool entriesReusable_ = false;     // no object freed since the previous pass
   std::vector<Entry> worldEntries_;  // scratch of one world-space canvas
   std::vector<CanvasSpan> spans_;
+  std::vector<Canvas*> roots_;  // scratch of a layout pass
   bool entriesValid_ = false;
   std::vector<PointerState> pointers_;
   std::vector<Touch> gameTouches_;

@@ -37,6 +37,7 @@ struct UiMatrix {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
   Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  bool operator==(const UiMatrix&) const = default;
   UiMatrix operator*(const UiMatrix& o) const;  // this after o
   // False (and identity) when the map squashes everything onto a line or point.
   bool Inverse(UiMatrix& out) const;

@@ -397,7 +397,7 @@ TEST_F(WorldSpaceCanvas, SwitchingAFittedCanvasToWorldSpaceStartsAtItsParentsOri
   Frame();
   EXPECT_EQ(renderer->Stats().worldPanels, 1);
   EXPECT_EQ(rt->Rect(), (UiRect{-1, -0.5f, 2, 1}));
-  EXPECT_TRUE(renderer->InterfaceList().Empty());  // not on the screen as well
+  EXPECT_TRUE(renderer->RetainedInterfaceList().Empty());  // not on the screen as well
 }
 
 }  // namespace
