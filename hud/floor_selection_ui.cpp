@@ -277,8 +277,9 @@ void FloorSelectionUI::SelectFloorButton(int32_t floorIndex, bool byTouch) {
       return;
     }
     case PlayerFiringMode::Trebuchet:
-      // The sweep itself (start and release) comes with aiming.
-      if (ready) owner->SelectFloor(f);
+      if (!ready) return;
+      owner->SelectFloor(f);
+      owner->TrebuchetFiringPhaseCheck();
       return;
     case PlayerFiringMode::Slingshot:
       if (owner->trebuchetFiringPhase != 1) owner->SelectFloor(f);

@@ -1,7 +1,11 @@
 #include "match/player.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "ballistics/aim_help.h"
+#include "ballistics/projectile.h"
+#include "ballistics/trajectory_tools.h"
 #include "effects/audio_manager.h"
 #include "effects/follow_target.h"
 #include "hud/card_ui.h"
@@ -13,6 +17,9 @@
 #include "match/gvar.h"
 #include "match/morale_manager.h"
 #include "match/permanent_data_storage.h"
+#include "match/projectile_data.h"
+#include "match/tools.h"
+#include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/render/particle_system.h"
 #include "platform/scene/input.h"
@@ -21,7 +28,10 @@
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
+#include "platform/render/animator.h"
+#include "platform/render/line_renderer.h"
 #include "units/castle_unit.h"
+#include "units/object_pooler.h"
 
 void Player::OnCreate() {
   isDestroyed = false;
@@ -38,6 +48,7 @@ void Player::OnUpdate() {
   if (isDestroyed || !isActive) return;
   if (GVar::cardsRequireMana && engine::Input::GetKeyDown(engine::Key::F2)) RechargeMana(static_cast<float>(GVar::maxMana));
   if (GVar::cardsRequireMana) RechargeMana(GVar::manaRechargePerSecond * engine::Time::DeltaTime());
+  if (trebuchetFiringPhase == 1) UpdateTrebuchetDirection();
 }
 
 void Player::CustomStart() {
@@ -137,4 +148,285 @@ void Player::SelectFloor(int32_t floor) {
   // A floor without a card keeps the firing mode it had.
   if (floorUI && floor >= 0 && floor < FloorSelectionUI::kFloors && floorUI->cards[floor])
     firingMode = floorUI->cards[floor]->firingMode;
+}
+
+// --- aiming and firing ---------------------------------------------------------------------
+
+namespace {
+
+using engine::Vec2;
+using engine::Vec3;
+
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+
+bool Usable(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y) && (v.x != 0 || v.y != 0); }
+
+Vec2 Normalised(Vec2 v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y);
+  return {v.x / length, v.y / length};
+}
+
+// Unsigned, in degrees.
+float AngleBetween(Vec2 a, Vec2 b) {
+  const float la = std::sqrt(a.x * a.x + a.y * a.y), lb = std::sqrt(b.x * b.x + b.y * b.y);
+  if (la == 0 || lb == 0) return 0;
+  const float c = std::clamp((a.x * b.x + a.y * b.y) / (la * lb), -1.0f, 1.0f);
+  return std::acos(c) / kDegrees;
+}
+
+bool IsDead(const CastleUnit* defender) { return !defender || defender->status == UnitStatus::Dead; }
+
+void PlayFromStart(CastleUnit* defender, const char* state) {
+  if (IsDead(defender) || !defender->animator) return;
+  defender->animator->Play(state, 0, 0);
+}
+
+}  // namespace
+
+AimHelp* Player::Aim() const { return aimHelp ? aimHelp->GetBehaviour<AimHelp>() : nullptr; }
+
+void Player::HideAimGuide() {
+  if (AimHelp* aim = Aim()) aim->DisableAimHelp();
+}
+
+void Player::HideAimReadouts() {
+  if (MatchHud::instance) MatchHud::instance->DisableAimVisuals(playerIndex);
+}
+
+bool Player::VerticalSplit() const {
+  return followTarget && SplitScreenController::CurrentMode() == SplitScreenController::SplitMode::Vertical;
+}
+
+const AttackDataRanged* Player::SelectedAttack() const {
+  if (!floorUI || selectedFloor < 0 || selectedFloor >= FloorSelectionUI::kFloors) return nullptr;
+  const Card* card = floorUI->cards[selectedFloor];
+  return card ? card->castleAttack : nullptr;
+}
+
+Vec3 Player::GetAimHelpPosition() const {
+  const int entry = selectedFloor == 0 ? 0 : selectedFloor == 1 ? 4 : 7;
+  const engine::SceneObject* anchor = shootPositions[entry];
+  return anchor ? anchor->Position() : Object().Position();
+}
+
+void Player::TouchStart(Vec2 /*position*/) {}
+
+void Player::SwipeStart(Vec2 /*startPosition*/, Vec2 /*direction*/, float /*swipeLength*/) {
+  if (!isActive || selectedFloor != 0 || !floorUI) return;
+  for (CastleUnit* defender : floorUI->castleUnits[0]) PlayFromStart(defender, "CastleAim");
+}
+
+void Player::SwipeActive(Vec2 startPosition, Vec2 direction, float swipeLength) {
+  if (!isActive) return;
+  if (firingMode == FiringMode::Slingshot) {
+    if (!Usable(direction) || !std::isfinite(swipeLength)) {
+      engine::Log::Warning("SwipeActive: a drag without a direction; nothing aimed", &Object());
+      return;
+    }
+    const float v = Tools::CalculateVelocityFromSwipeLength(swipeLength);
+    const float rightX = Object().Right().x;
+    const float s = direction.y <= 0 ? 1.0f : -1.0f;
+    const float e = AngleBetween(direction, {-rightX, 0}) * s;
+    Vec2 drag = direction;
+    if (const AttackDataRanged* attack = SelectedAttack()) {
+      const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+      const auto along = [&](float degrees) {
+        return Vec2{-std::cos(degrees * kDegrees) * rightX * length, -std::sin(degrees * kDegrees) * length};
+      };
+      if (e > attack->maxAngle) {
+        drag = along(attack->maxAngle);
+      } else if (e < attack->minAngle) {
+        drag = along(attack->minAngle);
+      }
+    }
+    const Vec2 aimDirection = Normalised(drag);
+    if (AimHelp* aim = Aim()) aim->DrawAimHelp(GetAimHelpPosition(), {-aimDirection.x, -aimDirection.y}, v);
+    if (MatchHud::instance) MatchHud::instance->SetAimVisuals(playerIndex, startPosition, drag, v);
+  }
+  if (VerticalSplit()) {
+    const AimHelp* aim = Aim();
+    followTarget->SetTarget(aim && aim->laneTargetLine ? &aim->laneTargetLine->Object() : nullptr);
+    followTarget->followSpeed = GVar::cameraAimFollowSpeed;
+  }
+}
+
+void Player::SwipeInactive() {
+  if (!isActive || firingMode != FiringMode::Slingshot) return;
+  HideAimGuide();
+  HideAimReadouts();
+}
+
+void Player::SwipeEnd(Vec2 /*startPosition*/, Vec2 direction, float swipeLength) {
+  if (!isActive) return;
+  if (firingMode == FiringMode::Trebuchet) {
+    TrebuchetFiringPhaseCheck();
+  } else if (firingMode == FiringMode::Slingshot) {
+    if (!Usable(direction) || !std::isfinite(swipeLength)) {
+      engine::Log::Warning("SwipeEnd: a drag without a direction; nothing fired", &Object());
+    } else {
+      const Vec2 d = Normalised(direction);
+      FireProjectiles({-d.x, -d.y}, Tools::CalculateVelocityFromSwipeLength(swipeLength));
+    }
+    HideAimReadouts();
+  }
+}
+
+void Player::TouchEnd() {
+  if (!isActive) return;
+  if (VerticalSplit()) followTarget->SetTarget(nullptr);
+  if (firingMode == FiringMode::Trebuchet) {
+    TrebuchetFiringPhaseCheck();
+  } else if (firingMode == FiringMode::Slingshot) {
+    HideAimReadouts();
+    HideAimGuide();
+    if (!floorUI || selectedFloor < 0 || selectedFloor >= FloorSelectionUI::kFloors) return;
+    // A fallen defender stays down.
+    for (CastleUnit* defender : floorUI->castleUnits[selectedFloor])
+      if (!IsDead(defender)) defender->PlayIdle(engine::Random::Value());
+  }
+}
+
+void Player::NoActiveInput() {
+  if (firingMode == FiringMode::Trebuchet) {
+    if (trebuchetFiringPhase != 0) return;
+    HideAimGuide();
+    HideAimReadouts();
+  } else if (firingMode == FiringMode::Slingshot) {
+    HideAimGuide();
+  }
+}
+
+void Player::TrebuchetFiringPhaseCheck() {
+  if (trebuchetFiringPhase == 0) {
+    if (floorUI && selectedFloor >= 0 && selectedFloor < FloorSelectionUI::kFloors &&
+        floorUI->shootersReady[selectedFloor] > 0)
+      StartFiringTrebuchet();
+  } else if (trebuchetFiringPhase == 1 && trebuchetFiringTimer > GVar::trebuchetFiringSafetyTime) {
+    FireProjectiles(trebuchetDirection, GVar::trebuchetVelocity);
+  }
+}
+
+void Player::StartFiringTrebuchet() {
+  trebuchetFiringTimer = 0;
+  trebuchetFiringPhase = 1;
+}
+
+void Player::UpdateTrebuchetDirection() {
+  trebuchetFiringTimer += engine::Time::DeltaTime();
+  // Past the sweep's end the curve holds its last value.
+  const float phase = std::min(trebuchetFiringTimer / GVar::trebuchetFiringTime, 1.0f);
+  const float a = trebuchetCurve.Evaluate(phase) * 180;
+  const float sx = std::sin(a * kDegrees);
+  trebuchetDirection = {playerIndex == 0 ? sx : -sx, std::cos(a * kDegrees)};
+  if (AimHelp* aim = Aim()) aim->DrawAimHelp(GetAimHelpPosition(), trebuchetDirection, GVar::trebuchetVelocity);
+  const AttackDataRanged* attack = SelectedAttack();
+  if (attack && a > 90 - attack->minAngle) FireProjectiles(trebuchetDirection, GVar::trebuchetVelocity);
+}
+
+void Player::FireProjectiles(Vec2 directionNormalized, float velocity) {
+  if (!floorUI || selectedFloor < 0 || selectedFloor >= FloorSelectionUI::kFloors) return;
+  if (!Usable(directionNormalized) || !std::isfinite(velocity)) {
+    engine::Log::Warning("FireProjectiles: no launch direction or speed; nothing fired", &Object());
+    return;
+  }
+  const int f = selectedFloor;
+  const Card* card = floorUI->cards[f];
+  const AttackDataRanged* attack = card ? card->castleAttack : nullptr;
+  const Vec3 o{directionNormalized.x, directionNormalized.y, 0};
+  const AimHelp* aim = Aim();
+  const Vec3 a = aim ? aim->currentAimTargetPoint : Vec3::Zero();
+  const float h = (shootPositions[0] ? shootPositions[0]->Position().y : Object().Position().y) - a.y;
+
+  int32_t firing = 0;
+  if (attack && attack->projectileData) {
+    auto volley = std::make_shared<Volley>();
+    volley->aimPoints = a.y < 1 ? TrajectoryTools::FindAllPotentialTargets(*this, o, velocity, h) : std::vector<Vec3>{a};
+    volley->useLowTrajectory = TrajectoryTools::UseLowTrajectoryAngle(o);
+    volley->velocity = velocity;
+    // The offset is the shooter's own: mirrored for the castle that faces the other way.
+    Vec3 offset = attack->shootPositionOffset;
+    if (Object().Right().x < 0) offset.x = -offset.x;
+    for (CastleUnit* defender : floorUI->castleUnits[f]) {
+      if (IsDead(defender)) continue;
+      if (firing < floorUI->shootersReady[f]) {
+        ++firing;
+        StartRoutine(RandomizeAnimTime(defender, "CastleShoot"));
+        StartRoutine(ProjectileVolleyRoutine(defender->Object().Position() + offset, volley, card));
+      } else {
+        StartRoutine(RandomizeAnimTime(defender, "Idle"));
+      }
+    }
+  } else {
+    engine::Log::Warning("FireProjectiles: floor " + std::to_string(f) + " has no ranged attack; nothing fired",
+                         &Object());
+  }
+
+  if (firing == 0) {
+    floorUI->BlinkEmptyShot(f);
+    // A sweep whose crew has fallen can never release: it ends, and floor 0 fires next.
+    if (trebuchetFiringPhase == 1 && floorUI->Alive(f) == 0) {
+      trebuchetFiringPhase = 0;
+      SelectFloor(0);
+    }
+    return;
+  }
+  floorUI->RemoveReadyShooters(f);
+  const GameManager* gm = GameManager::instance;
+  if (Player* warned = gm ? gm->players[1] : nullptr)
+    warned->AIActivateMage(a, TrajectoryTools::CalculateProjectileFlyTime(o, velocity, h));
+}
+
+void Player::AIActivateMage(Vec3 opponentAimPos, float projectileFlyTime) {
+  if (!AIControlled) return;
+  incomingVolley.aimPoint = opponentAimPos;
+  incomingVolley.flyTime = projectileFlyTime;
+  incomingVolley.frame = engine::Time::FrameCount();
+}
+
+engine::Routine Player::RandomizeAnimTime(CastleUnit* defender, const char* state) {
+  const float wait = engine::Random::Range(0.0f, 0.5f);
+  if (wait > 0) co_await engine::WaitSeconds{wait};
+  if (std::string_view(state) == "Idle") {
+    if (!IsDead(defender)) defender->PlayIdle(0);
+  } else {
+    PlayFromStart(defender, state);
+  }
+}
+
+engine::Routine Player::ProjectileVolleyRoutine(Vec3 start, std::shared_ptr<Volley> volley, const Card* card) {
+  const bool trebuchet = card->cardId == Card::CardId::Card_C_Trebuchet;
+  const float wait = trebuchet ? engine::Random::Range(0.2f, 0.4f) : engine::Random::Range(0.0f, 0.3f);
+  if (wait > 0) co_await engine::WaitSeconds{wait};
+
+  const AttackDataRanged& attack = *card->castleAttack;
+  const TrajectoryTools* tools = TrajectoryTools::Current();
+  ObjectPooler* pooler = ObjectPooler::instance;
+  if (!pooler) {
+    engine::Log::Error("ProjectileVolleyRoutine: no object pooler; the volley is lost", &Object());
+    co_return;
+  }
+  const auto& points = volley->aimPoints;
+  for (int32_t i = 0; i < attack.projectileAmount; ++i) {
+    const Vec3 e = points[volley->projectileIndex % points.size()];
+    const float distanceShare = std::fabs(e.x - start.x) / GVar::maxProjectileSpreadDistance;
+    const float f = tools ? tools->accuracyDistanceCurve.Evaluate(distanceShare) : 1.0f;
+    Vec3 target = e;
+    const float exact = engine::Random::Value();
+    if (exact >= GVar::projectileNoSpreadChance)
+      target = e + TrajectoryTools::CalculateProjectileSpread() * (f * GVar::maxProjectileSpreadAmount * attack.projectileSpread);
+    volley->projectileIndex = (volley->projectileIndex + 1) % static_cast<int32_t>(points.size());
+    const Vec3 d = TrajectoryTools::CalculateShootingDirection(start, target, volley->velocity, volley->useLowTrajectory);
+    engine::SceneObject* copy =
+        pooler->GetPooledObject(ObjectPooler::Type::Projectile, static_cast<int32_t>(attack.projectileData->projectileId));
+    Projectile* projectile = copy ? copy->GetBehaviour<Projectile>() : nullptr;
+    if (!projectile) continue;  // the pool has said why
+    copy->SetPosition(start);
+    copy->SetForward(d);
+    projectile->InitializeProjectile(playerIndex, d * volley->velocity, attack.projectileData, GVar::friendlyFireEnabled);
+    ++projectilesFired;
+    if (i == 0 && VerticalSplit()) {
+      followTarget->SetTarget(copy);
+      followTarget->followSpeed = GVar::cameraProjectileFollowSpeed;
+    }
+  }
 }

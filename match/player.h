@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,17 @@
 #include "platform/core/curve.h"
 #include "platform/core/vector.h"
 #include "platform/scene/behaviour.h"
+#include "platform/scene/routine.h"
 #include "profiles/profile.h"
 
 namespace engine {
 class SceneObject;
 }
+struct AttackDataRanged;
+struct Card;
 class CardUI;
+class AimHelp;
+class CastleUnit;
 class FloorSelectionUI;
 class FollowTarget;
 class ManaBar;
@@ -55,7 +61,8 @@ class Player : public engine::Behaviour {
   engine::Vec2 trebuchetDirection;
   // The side's camera follower; only the side-by-side layout has one.
   FollowTarget* followTarget = nullptr;
-  int32_t projectileIndex = 0;
+  // Projectiles this side's volleys have launched in the match.
+  int64_t projectilesFired = 0;
   float rawMana = 0;
   float maxHealth = 200;
   float health = 0;
@@ -67,6 +74,15 @@ class Player : public engine::Behaviour {
   std::vector<Unit*> activeFlyingUnits;
   bool isDestroyed = false;
   bool isActive = true;
+
+  // Where and when the last volley that the computer was warned of lands; the computer
+  // opponent decides from it whether to raise its shield.
+  struct IncomingVolley {
+    engine::Vec3 aimPoint;
+    float flyTime = 0;
+    int64_t frame = -1;  // -1: no warning yet
+  };
+  IncomingVolley incomingVolley;
 
   void OnCreate() override;
   // Registers the castle's share of the side's morale.
@@ -85,7 +101,51 @@ class Player : public engine::Behaviour {
   void DisablePlayerUI();
   void SelectFloor(int32_t floor);
 
+  // What touch recognition calls for the side whose half of the screen a touch is on.
+  // Positions and drags are on the 1920 x 1080 reference screen, y up; swipeLength is the
+  // drag's share of the longer screen side.
+  void TouchStart(engine::Vec2 position);
+  void SwipeStart(engine::Vec2 startPosition, engine::Vec2 direction, float swipeLength);
+  void SwipeActive(engine::Vec2 startPosition, engine::Vec2 direction, float swipeLength);
+  void SwipeInactive();
+  void SwipeEnd(engine::Vec2 startPosition, engine::Vec2 direction, float swipeLength);
+  // A tap: a touch that ended without a drag.
+  void TouchEnd();
+  // Every frame the side has no touch at all; also while the side is disabled.
+  void NoActiveInput();
+
+  // The selected floor's volley. directionNormalized is the launch direction in the
+  // battlefield's vertical plane (x toward the enemy, y up); it picks the arc and the
+  // flight-time estimate, the targets come from the side's aim point.
+  void FireProjectiles(engine::Vec2 directionNormalized, float velocity);
+  // Starts the trebuchet's sweep, or releases it once the sweep is past its safety time.
+  void TrebuchetFiringPhaseCheck();
+  void StartFiringTrebuchet();
+  // One frame of the sweep: the direction swings from straight up toward the enemy.
+  void UpdateTrebuchetDirection();
+  // The launch point the aim guide draws from for the selected floor.
+  engine::Vec3 GetAimHelpPosition() const;
+  // A volley aimed at opponentAimPos lands in projectileFlyTime seconds. Only a
+  // computer-controlled side keeps the warning.
+  void AIActivateMage(engine::Vec3 opponentAimPos, float projectileFlyTime);
+
  private:
+  // One volley's aim points, dealt out in turn to every projectile of its routines.
+  struct Volley {
+    std::vector<engine::Vec3> aimPoints;
+    int32_t projectileIndex = 0;
+    bool useLowTrajectory = false;
+    float velocity = 0;
+  };
+  engine::Routine ProjectileVolleyRoutine(engine::Vec3 start, std::shared_ptr<Volley> volley, const Card* card);
+  // After a random delay of up to half a second, the defender plays `state` from its start.
+  engine::Routine RandomizeAnimTime(CastleUnit* defender, const char* state);
+  AimHelp* Aim() const;
+  void HideAimGuide();
+  void HideAimReadouts();
+  const AttackDataRanged* SelectedAttack() const;
+  bool VerticalSplit() const;
+
   // The floor buttons' and the hand's display layers.
   void SetDisplayLayers(bool on);
   float GetRandomCardCooldownForAI(int32_t index) const;

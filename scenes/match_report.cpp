@@ -97,6 +97,7 @@ MatchSideReport SideTallies(const Player& side) {
   MatchSideReport tallies;
   tallies.morale = SideMorale(side);
   tallies.castleHealth = side.health;
+  tallies.projectilesFired = side.projectilesFired;
   if (const UnitSpawner* spawner = side.unitSpawner) {
     tallies.unitsSpawned = spawner->unitsSpawned;
     tallies.unitsDied = spawner->unitsDied;

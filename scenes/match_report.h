@@ -46,8 +46,8 @@ class MatchStateHash {
 
 // The side's morale as the match keeps it (0 without a morale tracker).
 float SideMorale(const Player& side);
-// Morale, castle health, and the units the side has put on the field and lost so far
-// (projectiles fired stay 0 until the castle's volleys exist).
+// Morale, castle health, the units the side has put on the field and lost so far, and the
+// projectiles its castle's volleys have launched.
 MatchSideReport SideTallies(const Player& side);
 // Every live field unit's kind, side, status, health and position: side 0's list, then side
 // 1's, each in the order the units came into play.

@@ -280,6 +280,17 @@ std::shared_ptr<AnimatorController> Controller(const Look& look) {
     strike.tracks.push_back(AnimationTrack::Swing("Gear", {0, 0, -35}, {}, 0.5f));
     controller->AddState(attack, strike);
   }
+  // A defender draws back while its side aims, and lets fly with its floor's volley.
+  AnimationClip aim;
+  aim.length = 0.3f;
+  aim.loop = false;
+  aim.tracks.push_back(AnimationTrack::Blend("Gear", {}, {{0, 0, 0}, {0, 0, 25}, {1, 1, 1}}));
+  controller->AddState("CastleAim", aim);
+  AnimationClip shoot;
+  shoot.length = 0.4f;
+  shoot.loop = false;
+  shoot.tracks.push_back(AnimationTrack::Swing("Gear", {0, 0, -30}, {}, 0.4f));
+  controller->AddState("CastleShoot", shoot);
   // The body topples backwards and settles on the ground.
   AnimationClip death;
   death.length = 0.8f;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/sim/sim_data_folder.h"
+#include "app/sim/sim_drivers.h"
 #include "app/sim/sim_world.h"
 #include "match/gvar.h"
 #include "match/permanent_data_storage.h"
@@ -73,6 +74,7 @@ MatchRun RunMatch(const SimOptions& options, const std::function<void(int64_t, u
       step();
     }
     const double matchStart = engine::Time::TimeSinceStart();
+    SimDrivers drivers(options.spawn, options.volleys);
     // Time stands still only if something froze it; then the run ends rather than spins.
     const double shortestFrame = std::min<double>(options.frameTime, engine::Time::MaximumDeltaTime());
     const int64_t frameLimit = run.frames + static_cast<int64_t>(std::ceil(options.maxSeconds / shortestFrame)) + 1;
@@ -81,6 +83,7 @@ MatchRun RunMatch(const SimOptions& options, const std::function<void(int64_t, u
         run.error = "the match's clock stopped at " + std::to_string(engine::Time::TimeSinceStart() - matchStart) + " s";
         return run;
       }
+      drivers.BeforeFrame(engine::Time::TimeSinceStart() - matchStart);
       step();
     }
     run.simulatedSeconds = engine::Time::TimeSinceStart() - matchStart;

@@ -9,7 +9,8 @@ std::string SimUsage() {
   const std::string frames = std::to_string(SimOptions::kMaxFrames);
   return "usage: siegeline-sim [--frames N] [--dt SECONDS] [--seed N] [--help]\n"
          "       siegeline-sim --match [--mission N] [--profile FILE] [--max-seconds S]\n"
-         "                     [--dt SECONDS] [--seed N] [--json] [--hash-every N]\n"
+         "                     [--spawn] [--volleys] [--dt SECONDS] [--seed N] [--json]\n"
+         "                     [--hash-every N]\n"
          "\n"
          "  --frames N         frames to run, 0 to " + frames + " (default 600; not with --match)\n"
          "  --dt SECONDS       frame time of every frame, 0.0001 to 1 (default 1/60)\n"
@@ -22,6 +23,10 @@ std::string SimUsage() {
          "  --max-seconds S    simulated seconds the match may last, 0 to " +
          std::to_string(static_cast<int64_t>(SimOptions::kMaxMatchSeconds)) + " (default 600)\n"
          "  --json             print the report as one JSON object\n"
+         "  --spawn            both sides play their hands in slot order, one squad every 3 s\n"
+         "                     while reserves last\n"
+         "  --volleys          both sides fire each loaded archer, ballista and trebuchet floor\n"
+         "                     at the enemy squad nearest to their castle\n"
          "  --hash-every N     print the state hash to stderr every N frames, 1 to " + frames + "\n"
          "  --help, -h         print this and end\n"
          "Runs headless and silent, as fast as the CPU allows. Without --match it steps the\n"
@@ -52,6 +57,12 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
       if (line.Flag()) out.match = true;
     } else if (line.Is("--json")) {
       if (line.Flag()) out.json = true;
+      if (matchOnly.empty()) matchOnly = name;
+    } else if (line.Is("--spawn")) {
+      if (line.Flag()) out.spawn = true;
+      if (matchOnly.empty()) matchOnly = name;
+    } else if (line.Is("--volleys")) {
+      if (line.Flag()) out.volleys = true;
       if (matchOnly.empty()) matchOnly = name;
     } else if (line.Is("--mission")) {
       // Counted as --start mission:N counts, so both name a mission by the same number.

@@ -26,6 +26,10 @@ struct SimOptions {
   bool json = false;
   // Side 0's save file; empty: the default profile.
   std::string profilePath;
+  // Scripted play: each side plays its hand (--spawn) and fires its loaded floors at the
+  // nearest enemy squad (--volleys).
+  bool spawn = false;
+  bool volleys = false;
   // Print the state hash every N frames (0: never).
   int64_t hashEvery = 0;
 };
@@ -34,7 +38,7 @@ struct SimOptions {
 std::string SimUsage();
 
 // Reads --frames N, --dt SECONDS, --seed N, --help, and for --match also --mission N,
-// --profile FILE, --max-seconds S, --json and --hash-every N (each also as --name=value).
+// --profile FILE, --max-seconds S, --json, --spawn, --volleys and --hash-every N (each also as --name=value).
 // False with `error` naming the mistake; a refused value is not stored, but `out` is
 // otherwise unspecified then.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);

@@ -102,6 +102,51 @@ TEST_F(MatchRunTest, OneSeedIsOneMatchAndAnotherSeedAnother) {
   EXPECT_EQ(other.frames, a.frames);
 }
 
+SimOptions ScriptedMatch(uint64_t seed, bool spawn, bool volleys, double seconds = 600) {
+  SimOptions o = ShortMatch(seed, seconds);
+  o.spawn = spawn;
+  o.volleys = volleys;
+  return o;
+}
+
+TEST_F(MatchRunTest, ScriptedHandsAndVolleysPlayAMatchToAWinnerTheSameWayForOneSeed) {
+  const SimOptions options = ScriptedMatch(1, true, true);
+  const MatchRun a = RunMatch(options);
+  const MatchRun b = RunMatch(options);
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_EQ(Comparable(a, options), Comparable(b, options));
+  ASSERT_TRUE(a.report.winner);
+  EXPECT_LT(a.simulatedSeconds, options.maxSeconds);
+  const int loser = 1 - *a.report.winner;
+  EXPECT_LT(a.report.sides[loser].morale, 1) << "the match ends when a side's morale runs out";
+  for (const MatchSideReport& side : a.report.sides) {
+    EXPECT_GT(side.unitsSpawned, 0);
+    EXPECT_GT(side.unitsDied, 0);
+    EXPECT_GT(side.projectilesFired, 20) << "more than one volley";
+  }
+  const MatchRun other = RunMatch(ScriptedMatch(2, true, true));
+  ASSERT_TRUE(other.ok) << other.error;
+  EXPECT_NE(other.report.stateHash, a.report.stateHash);
+}
+
+TEST_F(MatchRunTest, EachDriverAloneDoesOnlyItsOwnPart) {
+  // Squads every 3 s from the start: 0, 3, 6 and 9 s within ten seconds, nothing fired.
+  const MatchRun spawned = RunMatch(ScriptedMatch(1, true, false, 10));
+  ASSERT_TRUE(spawned.ok) << spawned.error;
+  for (const MatchSideReport& side : spawned.report.sides) {
+    EXPECT_GT(side.unitsSpawned, 4);
+    EXPECT_EQ(side.projectilesFired, 0);
+  }
+  // With nobody on the field the castles have nothing to shoot at.
+  const MatchRun fired = RunMatch(ScriptedMatch(1, false, true, 10));
+  ASSERT_TRUE(fired.ok) << fired.error;
+  for (const MatchSideReport& side : fired.report.sides) {
+    EXPECT_EQ(side.unitsSpawned, 0);
+    EXPECT_EQ(side.projectilesFired, 0);
+  }
+}
+
 TEST_F(MatchRunTest, HashEveryNFramesAndTheClockStopAtTheLimit) {
   SimOptions options = ShortMatch(3, 1);
   options.hashEvery = 20;
@@ -269,5 +314,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchRunPinned,
                          testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "475a7d711e034e52"},
                                          Pinned{"Mission5Seed1", "mission:5", 1, "81bf41731b2b65a8"}),
                          [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
+
+// The whole scripted match of seed 1: hands, volleys, the castle's fall and the winner.
+TEST_F(MatchRunTest, AScriptedMatchEndsWithTheRecordedWinnerAndHash) {
+  const MatchRun run = RunMatch(ScriptedMatch(1, true, true));
+  ASSERT_TRUE(run.ok) << run.error;
+  ASSERT_TRUE(run.report.winner);
+  EXPECT_EQ(*run.report.winner, 0);
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), "4052541d88e39f9b");
+}
 
 }  // namespace

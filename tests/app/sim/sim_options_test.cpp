@@ -26,7 +26,7 @@ TEST(SimOptions, AMatchReadsItsOwnOptions) {
   SimOptions o;
   std::string error;
   ASSERT_TRUE(ParseSimOptions({"--match", "--mission", "36", "--profile=p.dat", "--max-seconds", "30.5", "--json",
-                               "--hash-every", "60", "--seed", "4", "--dt", "0.01"},
+                               "--hash-every", "60", "--seed", "4", "--dt", "0.01", "--spawn", "--volleys"},
                               o, error))
       << error;
   EXPECT_TRUE(o.match);
@@ -37,6 +37,8 @@ TEST(SimOptions, AMatchReadsItsOwnOptions) {
   EXPECT_TRUE(o.json);
   EXPECT_EQ(o.hashEvery, 60);
   EXPECT_EQ(o.seed, 4u);
+  EXPECT_TRUE(o.spawn);
+  EXPECT_TRUE(o.volleys);
 
   SimOptions defaults;
   ASSERT_TRUE(ParseSimOptions({"--match"}, defaults, error)) << error;
@@ -45,6 +47,7 @@ TEST(SimOptions, AMatchReadsItsOwnOptions) {
   EXPECT_FALSE(defaults.json);
   EXPECT_EQ(defaults.hashEvery, 0);
   EXPECT_TRUE(defaults.profilePath.empty());
+  EXPECT_FALSE(defaults.spawn || defaults.volleys) << "without them nobody plays";
   SimOptions zero;
   ASSERT_TRUE(ParseSimOptions({"--match", "--max-seconds", "0", "--mission", "1"}, zero, error)) << error;
   EXPECT_EQ(zero.start.mission, 0);
@@ -103,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"JsonWithValue", {"--match", "--json=yes"}, "--json takes no value"},
                     RefusedCase{"MatchWithValue", {"--match=1"}, "--match takes no value"},
                     RefusedCase{"JsonWithoutMatch", {"--json"}, "--json needs --match", true},
+                    RefusedCase{"SpawnWithoutMatch", {"--spawn"}, "--spawn needs --match", true},
+                    RefusedCase{"VolleysWithValue", {"--match", "--volleys=2"}, "--volleys takes no value"},
                     RefusedCase{"MissionWithoutMatch", {"--mission", "3"}, "--mission needs --match", true},
                     RefusedCase{"SecondsWithoutMatch", {"--max-seconds", "3"}, "--max-seconds needs --match", true},
                     RefusedCase{"FramesWithMatch", {"--frames", "3", "--match"}, "--frames cannot be combined with --match", true},
