@@ -3,21 +3,17 @@
 // the pictures are left in the temporary folder for a look.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "hud/match_hud.h"
 #include "input/split_screen_controller.h"
 #include "match/game_manager.h"
-#include "match/permanent_data_storage.h"
 #include "match/player.h"
 #include "platform/render/renderer.h"
-#include "platform/scene/input.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
-#include "platform/window/desktop_window.h"
-#include "scenes/scene_start.h"
+#include "tests/support/offscreen_game.h"
 
 using namespace engine;
 using SplitMode = SplitScreenControllerSplitMode;
@@ -34,27 +30,11 @@ class HudScreenshot : public ::testing::TestWithParam<Shot> {};
 
 TEST_P(HudScreenshot, ClockBarsAndAimReadOutsAreDrawn) {
   const Shot shot = GetParam();
-  const auto data = std::filesystem::temp_directory_path() / "siegeline_hud_screenshot_saves";
-  std::filesystem::create_directories(data);
-  setenv("SIEGELINE_DATA_DIR", data.c_str(), 1);
-  WindowSettings ws;
-  ws.width = shot.width;
-  ws.height = shot.height;
-  ws.hidden = true;
-  auto window = DesktopWindow::Open(ws);
-  if (!window) GTEST_SKIP() << "no display or GL context here (run under xvfb-run)";
-  PermanentDataStorage::Reset();
-  PermanentDataStorage::beginGameImmediately = true;
-  PermanentDataStorage::overrideSplitMode = shot.mode;
   {
-    RuntimeOptions options = HeadlessGameOptions();
-    options.render = RenderChoice::GlOffscreen;
-    options.width = shot.width;
-    options.height = shot.height;
-    Runtime runtime(options);
-    if (runtime.FellBackToHeadless()) GTEST_SKIP() << "the GL context cannot run the renderer";
-    Input::SetScreenSize(shot.width, shot.height);
-    ASSERT_TRUE(StartScenes(runtime, "GameScene"));
+    OffscreenGame game(std::string("hud_screenshot_") + shot.name, {shot.width, shot.height, shot.mode});
+    if (!game.SkipReason().empty()) GTEST_SKIP() << game.SkipReason();
+    ASSERT_TRUE(game.Started());
+    Runtime& runtime = game.GetRuntime();
     runtime.GetWorld().RunFrames(70, 1.0f / 60.0f);
     ASSERT_NE(MatchHud::instance, nullptr);
     GameManager::instance->players[1]->TakeDamage(60);
@@ -80,7 +60,6 @@ TEST_P(HudScreenshot, ClockBarsAndAimReadOutsAreDrawn) {
     EXPECT_GT(right.b, right.r + 0.3f) << shot.name;
     EXPECT_EQ(MatchHud::instance->matchTimerText->GetText(), "0:01");
   }
-  PermanentDataStorage::Reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HudScreenshot,

@@ -6,13 +6,13 @@
 #include "match/player.h"
 #include "platform/render/camera.h"
 #include "scenes/battlefield_names.h"
-#include "tests/scenes/offscreen_game.h"
+#include "tests/support/offscreen_game.h"
 
 using namespace engine;
 
 TEST(GameSceneScreenshot, BothCastlesTheGroundAndTheSkyAreInThePicture) {
   constexpr int kW = OffscreenGame::kW, kH = OffscreenGame::kH;
-  OffscreenGame game("siegeline_screenshot_saves");
+  OffscreenGame game("game_scene_screenshot");
   if (!game.SkipReason().empty()) GTEST_SKIP() << game.SkipReason();
   ASSERT_TRUE(game.Started());
   game.Frames(120);

@@ -5,11 +5,11 @@
 #include "match/game_manager.h"
 #include "match/morale_manager.h"
 #include "match/player.h"
-#include "tests/scenes/offscreen_game.h"
+#include "tests/support/offscreen_game.h"
 
 TEST(ResultScreenScreenshot, TheWinnersPanelOverADimmedBattlefieldAndBothBars) {
   constexpr int kW = OffscreenGame::kW, kH = OffscreenGame::kH;
-  OffscreenGame game("siegeline_result_screenshot_saves");
+  OffscreenGame game("result_screenshot");
   if (!game.SkipReason().empty()) GTEST_SKIP() << game.SkipReason();
   ASSERT_TRUE(game.Started());
   game.Frames(60);

@@ -3,21 +3,17 @@
 // temporary folder as siegeline_units.png.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "match/game_content.h"
 #include "match/game_manager.h"
-#include "match/permanent_data_storage.h"
 #include "match/player.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
-#include "platform/scene/input.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
-#include "platform/window/desktop_window.h"
 #include "scenes/battlefield_names.h"
-#include "scenes/scene_start.h"
+#include "tests/support/offscreen_game.h"
 #include "units/unit.h"
 #include "units/unit_spawner.h"
 
@@ -25,26 +21,11 @@ using namespace engine;
 using CardId = Card::CardId;
 
 TEST(UnitsScreenshot, SquadsOfBothSidesWalkTheLanesInTheirColours) {
-  constexpr int kW = 1280, kH = 720;
-  const auto data = std::filesystem::temp_directory_path() / "siegeline_units_screenshot_saves";
-  std::filesystem::create_directories(data);
-  setenv("SIEGELINE_DATA_DIR", data.c_str(), 1);
-  WindowSettings ws;
-  ws.width = kW;
-  ws.height = kH;
-  ws.hidden = true;
-  auto window = DesktopWindow::Open(ws);
-  if (!window) GTEST_SKIP() << "no display or GL context here (run under xvfb-run)";
-  PermanentDataStorage::Reset();
-  PermanentDataStorage::beginGameImmediately = true;
-  RuntimeOptions options = HeadlessGameOptions();
-  options.render = RenderChoice::GlOffscreen;
-  options.width = kW;
-  options.height = kH;
-  Runtime runtime(options);
-  if (runtime.FellBackToHeadless()) GTEST_SKIP() << "the GL context cannot run the renderer";
-  Input::SetScreenSize(kW, kH);
-  ASSERT_TRUE(StartScenes(runtime, "GameScene"));
+  constexpr int kW = OffscreenGame::kW, kH = OffscreenGame::kH;
+  OffscreenGame game("units_screenshot");
+  if (!game.SkipReason().empty()) GTEST_SKIP() << game.SkipReason();
+  ASSERT_TRUE(game.Started());
+  Runtime& runtime = game.GetRuntime();
   World& world = runtime.GetWorld();
   world.RunFrames(2, 1.0f / 60.0f);
   const GameContent& content = *GameManager::instance->Content();

@@ -6,7 +6,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/scene_object.h"
 #include "scenes/battlefield_names.h"
-#include "tests/scenes/offscreen_game.h"
+#include "tests/support/offscreen_game.h"
 #include "units/object_pooler.h"
 
 using namespace engine;
@@ -35,7 +35,7 @@ int UnitsOut() {
 }  // namespace
 
 TEST(VolleyScreenshot, SquadsMarchAndAVolleyIsInTheAir) {
-  OffscreenGame game("siegeline_volley_screenshot_saves");
+  OffscreenGame game("volley_screenshot");
   if (!game.SkipReason().empty()) GTEST_SKIP() << game.SkipReason();
   ASSERT_TRUE(game.Started());
   ASSERT_NE(ObjectPooler::instance, nullptr);

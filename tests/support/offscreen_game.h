@@ -1,22 +1,25 @@
-// "GameScene" drawn by the GL renderer offscreen at 1280 x 720 for the screenshot tests, with
-// the pixels read back. Needs a display (./test runs under Xvfb); without one, or when GL
-// cannot run the renderer, SkipReason() says why and the test skips.
+// "GameScene" drawn by the GL renderer offscreen for the screenshot tests (1280 x 720 unless
+// told otherwise), with the pixels read back, in a match sandbox of its own. Needs a display
+// (./test runs under Xvfb); without one, or when GL cannot run the renderer, SkipReason() says
+// why and the test skips.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "match/permanent_data_storage.h"
+#include "match/shared_enums.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/input.h"
 #include "platform/scene/world.h"
 #include "platform/window/desktop_window.h"
 #include "scenes/scene_start.h"
+#include "tests/support/match_sandbox.h"
 
 struct Rgb {
   int r, g, b;
@@ -25,15 +28,19 @@ struct Rgb {
 class OffscreenGame {
  public:
   static constexpr int kW = 1280, kH = 720;
+  struct Settings {
+    int width = kW, height = kH;
+    // The layout the match starts in (Unset: the scene's own).
+    SplitScreenControllerSplitMode split = SplitScreenControllerSplitMode::Unset;
+  };
 
-  // A match begins at once; saves go to a folder of `saveFolder`'s name in the temporary folder.
-  explicit OffscreenGame(const std::string& saveFolder) {
-    const auto data = std::filesystem::temp_directory_path() / saveFolder;
-    std::filesystem::create_directories(data);
-    setenv("SIEGELINE_DATA_DIR", data.c_str(), 1);
+  // A match begins at once; its saves go to the sandbox named `label`.
+  explicit OffscreenGame(std::string_view label) : OffscreenGame(label, Settings{}) {}
+  OffscreenGame(std::string_view label, Settings settings)
+      : sandbox_(label), width_(settings.width), height_(settings.height) {
     engine::WindowSettings ws;
-    ws.width = kW;
-    ws.height = kH;
+    ws.width = width_;
+    ws.height = height_;
     ws.hidden = true;
     window_ = engine::DesktopWindow::Open(ws);
     if (!window_) {
@@ -42,22 +49,18 @@ class OffscreenGame {
     }
     engine::RuntimeOptions options = HeadlessGameOptions();
     options.render = engine::RenderChoice::GlOffscreen;
-    options.width = kW;
-    options.height = kH;
-    PermanentDataStorage::Reset();
-    PermanentDataStorage::beginGameImmediately = true;
+    options.width = width_;
+    options.height = height_;
+    PermanentDataStorage::overrideSplitMode = settings.split;
     runtime_.emplace(options);
     if (runtime_->FellBackToHeadless()) {
       skip_ = "the GL context cannot run the renderer";
       return;
     }
-    engine::Input::SetScreenSize(kW, kH);
+    engine::Input::SetScreenSize(width_, height_);
     started_ = StartScenes(*runtime_, "GameScene");
   }
-  ~OffscreenGame() {
-    runtime_.reset();
-    PermanentDataStorage::Reset();
-  }
+  ~OffscreenGame() { runtime_.reset(); }
 
   const std::string& SkipReason() const { return skip_; }
   bool Started() const { return started_; }
@@ -68,15 +71,19 @@ class OffscreenGame {
   bool Capture(const std::filesystem::path& png) {
     int w = 0, h = 0;
     return runtime_->GetRenderer().SaveScreenshot(png.string()) &&
-           runtime_->GetRenderer().Backend().ReadPixels(pixels_, w, h) && w == kW && h == kH;
+           runtime_->GetRenderer().Backend().ReadPixels(pixels_, w, h) && w == width_ && h == height_;
   }
-  // The pixel `yFromTop` rows below the top edge (the rows come top first).
+  // RGBA rows of the last capture, top row first.
+  const std::vector<uint8_t>& Pixels() const { return pixels_; }
+  // The pixel `yFromTop` rows below the top edge.
   Rgb At(int x, int yFromTop) const {
-    const size_t i = (static_cast<size_t>(yFromTop) * kW + static_cast<size_t>(x)) * 4;
+    const size_t i = (static_cast<size_t>(yFromTop) * width_ + static_cast<size_t>(x)) * 4;
     return Rgb{pixels_[i], pixels_[i + 1], pixels_[i + 2]};
   }
 
  private:
+  MatchSandbox sandbox_;  // first in, last out: it outlives the world it guards
+  int width_, height_;
   std::unique_ptr<engine::DesktopWindow> window_;
   std::optional<engine::Runtime> runtime_;
   std::vector<uint8_t> pixels_;
