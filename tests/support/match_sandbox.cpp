@@ -10,8 +10,6 @@
 #include "profiles/file_io.h"
 
 namespace {
-constexpr const char* kDataDir = "SIEGELINE_DATA_DIR";
-
 void ResetStatics() {
   PermanentDataStorage::Reset();
   GVar::cardsRequireMana = false;
@@ -22,19 +20,17 @@ void ResetStatics() {
 
 MatchSandbox::MatchSandbox(std::string_view label)
     : folder_(std::filesystem::temp_directory_path() /
-              ("siegeline_" + std::string(label) + "_" + std::to_string(::getpid()))) {
+              ("siegeline_" + std::string(label) + "_" + std::to_string(::getpid()))),
+      dataDir_("SIEGELINE_DATA_DIR") {
   std::filesystem::remove_all(folder_);
   std::filesystem::create_directories(folder_);
-  if (const char* old = std::getenv(kDataDir)) oldDataDir_ = old;
-  setenv(kDataDir, folder_.c_str(), 1);
+  setenv("SIEGELINE_DATA_DIR", folder_.c_str(), 1);
   ResetStatics();
   PermanentDataStorage::beginGameImmediately = true;
 }
 
 MatchSandbox::~MatchSandbox() {
   ResetStatics();
-  if (oldDataDir_) setenv(kDataDir, oldDataDir_->c_str(), 1);
-  else unsetenv(kDataDir);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "tests/support/env_guard.h"
 
 class MatchSandbox {
  public:
@@ -20,5 +20,5 @@ class MatchSandbox {
 
  private:
   std::filesystem::path folder_;
-  std::optional<std::string> oldDataDir_;
+  EnvGuard dataDir_;
 };

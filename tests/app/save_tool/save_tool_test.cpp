@@ -13,7 +13,7 @@
 #include "platform/core/json_value.h"
 #include "platform/save/storage.h"
 #include "profiles/profile_codec.h"
-#include "tests/platform/save/env_guard.h"
+#include "tests/support/env_guard.h"
 
 namespace fs = std::filesystem;
 

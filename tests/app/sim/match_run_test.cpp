@@ -21,6 +21,7 @@
 #include "profiles/campaign_profile.h"
 #include "profiles/profile_codec.h"
 #include "profiles/save_file_names.h"
+#include "tests/support/env_guard.h"
 
 namespace fs = std::filesystem;
 
@@ -64,19 +65,12 @@ class MatchRunTest : public testing::Test {
                                          "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "player");
-    if (const char* old = std::getenv("SIEGELINE_DATA_DIR")) old_ = old;
     setenv("SIEGELINE_DATA_DIR", (root_ / "player").c_str(), 1);
   }
-  ~MatchRunTest() override {
-    if (old_)
-      setenv("SIEGELINE_DATA_DIR", old_->c_str(), 1);
-    else
-      unsetenv("SIEGELINE_DATA_DIR");
-    fs::remove_all(root_);
-  }
+  ~MatchRunTest() override { fs::remove_all(root_); }
 
+  EnvGuard dataDir_{"SIEGELINE_DATA_DIR"};
   fs::path root_;
-  std::optional<std::string> old_;
 };
 
 TEST_F(MatchRunTest, OneSeedIsOneMatchAndAnotherSeedAnother) {

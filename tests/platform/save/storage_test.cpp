@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/core/log.h"
-#include "tests/platform/save/env_guard.h"
+#include "tests/support/env_guard.h"
 #include "tests/platform/save/file_size_limit.h"
 
 using namespace engine;
