@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "profiles/file_io.h"
 #include "scenes/battlefield_names.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/test_world.h"
 
 using namespace engine;
@@ -40,9 +41,8 @@ TEST_P(BrokenFiles, EveryProblemIsOneLineAndTheBattlefieldStillStands) {
     fs::copy_file(entry.path(), folder / "content" / entry.path().filename());
   std::ofstream(folder / "content" / "battlefield.json") << GetParam().battlefield;
   std::ofstream(folder / "content" / "match.json") << GetParam().match;
-  const std::string oldContent = std::getenv("SIEGELINE_CONTENT") ? std::getenv("SIEGELINE_CONTENT") : "";
-  setenv("SIEGELINE_CONTENT", (folder / "content").c_str(), 1);
-  setenv("SIEGELINE_DATA_DIR", (folder / "data").c_str(), 1);
+  const EnvGuard content("SIEGELINE_CONTENT", (folder / "content").string());
+  const EnvGuard data("SIEGELINE_DATA_DIR", (folder / "data").string());
   FileIO::ForgetPaths();
   PermanentDataStorage::Reset();
   {
@@ -64,8 +64,6 @@ TEST_P(BrokenFiles, EveryProblemIsOneLineAndTheBattlefieldStillStands) {
       EXPECT_FALSE(p->trebuchetCurve.Empty());
     }
   }
-  setenv("SIEGELINE_CONTENT", oldContent.c_str(), 1);
-  unsetenv("SIEGELINE_DATA_DIR");
   FileIO::ForgetPaths();
   fs::remove_all(folder);
 }
