@@ -49,8 +49,8 @@ void AimHelp::DrawAimHelp(Vec3 startPos, Vec2 aimDirectionNormalized, float velo
 
   const GameManager* gm = GameManager::instance;
   const int side = player ? player->playerIndex : -1;
-  const bool hasColour = gm && side >= 0 && side < static_cast<int>(gm->playerColors.size());
-  const Color sideColour = hasColour ? gm->playerColors[side] : Color::White();
+  const Color* colour = gm ? gm->PlayerColor(side) : nullptr;
+  const Color sideColour = colour ? *colour : Color::White();
   const Color lineColour = SelectedFloorHasReadyShooter() ? sideColour : kNoShooterColour;
   std::string error;
   engine::Gradient::Create({{0, lineColour}, {1, lineColour}}, sightBaseGradient.AlphaKeys(), sightBaseGradient, error);

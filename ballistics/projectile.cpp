@@ -89,8 +89,8 @@ void Projectile::InitializeProjectile(int32_t newPlayerIndex, Vec3 newVelocity, 
   friendlyFire = newFriendlyFire;
   playerIndex = newPlayerIndex;
   const GameManager* gm = GameManager::instance;
-  if (gm && playerIndex >= 0 && playerIndex < static_cast<int32_t>(gm->playerColors.size())) {
-    if (_renderer) _renderer->GetMaterial().SetColor(Tools::colorID, gm->playerColors[playerIndex]);
+  if (const engine::Color* colour = gm ? gm->PlayerColor(playerIndex) : nullptr) {
+    if (_renderer) _renderer->GetMaterial().SetColor(Tools::colorID, *colour);
   } else {
     engine::Log::Warning("InitializeProjectile: side " + std::to_string(playerIndex) + " has no colour", &Object());
   }

@@ -69,9 +69,10 @@ void MatchHud::OnStart() {
   if (!IsLive()) return;
   // The side colours are the match's: read once the match is set up.
   const GameManager* gm = GameManager::instance;
-  for (int i = 0; i < 2; ++i)
-    if (playerHealthBars[i] && gm && i < static_cast<int>(gm->playerColors.size()))
-      playerHealthBars[i]->SetColor(gm->playerColors[i]);
+  for (int i = 0; i < 2; ++i) {
+    const engine::Color* colour = gm ? gm->PlayerColor(i) : nullptr;
+    if (playerHealthBars[i] && colour) playerHealthBars[i]->SetColor(*colour);
+  }
   SetPlayerNames();
 }
 
@@ -80,7 +81,7 @@ void MatchHud::SetPlayerNames() {
   for (int i = 0; i < 2; ++i) {
     engine::Text* label = NameLabel(playerHealthBars[i]);
     if (!label) continue;
-    if (gm && i < static_cast<int>(gm->playerColors.size())) label->SetColor(gm->playerColors[i]);
+    if (const engine::Color* colour = gm ? gm->PlayerColor(i) : nullptr) label->SetColor(*colour);
     const Player* player = gm ? gm->players[i] : nullptr;
     const std::optional<std::string>& name = player ? player->profile.playerName : std::optional<std::string>{};
     label->SetText(name && GVar::IsValidName(*name) ? *name : GVar::GetRandomPlayerID());

@@ -29,6 +29,10 @@ class GameManager : public engine::Behaviour {
 
   GameMode gameMode = GameMode::Local;
   std::vector<engine::Color> playerColors;
+  // Side `side`'s colour, or null for a side the match has no colour for.
+  const engine::Color* PlayerColor(int32_t side) const {
+    return side >= 0 && static_cast<size_t>(side) < playerColors.size() ? &playerColors[static_cast<size_t>(side)] : nullptr;
+  }
   // Card and floor frames: 0 ready / selected, 1 available, 2 counting down, 3 exhausted.
   std::vector<engine::Color> UIColors;
   std::vector<const Card*> allAttackerCards;

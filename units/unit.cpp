@@ -58,8 +58,8 @@ void PlayUnitParticle(ParticleManager::Particle particle, Vec3 at) {
 
 engine::Color SideColour(int32_t side) {
   const GameManager* gm = GameManager::instance;
-  if (gm && side >= 0 && side < static_cast<int32_t>(gm->playerColors.size())) return gm->playerColors[side];
-  return engine::Color::White();
+  const engine::Color* colour = gm ? gm->PlayerColor(side) : nullptr;
+  return colour ? *colour : engine::Color::White();
 }
 
 }  // namespace
