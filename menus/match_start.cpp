@@ -14,10 +14,12 @@
 namespace {
 
 constexpr std::string_view kMissionPrefix = "mission:";
+constexpr std::string_view kMultiplayerPrefix = "multiplayer:";
 
 MatchStartParse Refuse(std::string_view text, const std::string& why) {
   return {std::nullopt, "--start '" + std::string(text) + "': " + why +
-                            " (expected singleplayer, multiplayer or mission:N with N from 1 to " +
+                            " (expected singleplayer, multiplayer, multiplayer:horizontal, multiplayer:vertical, "
+                            "multiplayer:none or mission:N with N from 1 to " +
                             std::to_string(CampaignAILoadouts::kMissionCount) + ")"};
 }
 
@@ -26,6 +28,16 @@ MatchStartParse Refuse(std::string_view text, const std::string& why) {
 MatchStartParse ParseMatchStart(std::string_view text) {
   if (text == "singleplayer") return {MatchStart{MatchStart::Kind::Singleplayer, -1}, {}};
   if (text == "multiplayer") return {MatchStart{MatchStart::Kind::Multiplayer, -1}, {}};
+  if (text.starts_with(kMultiplayerPrefix)) {
+    using Split = SplitScreenControllerSplitMode;
+    const std::string_view layout = text.substr(kMultiplayerPrefix.size());
+    Split split = Split::Unset;
+    if (layout == "horizontal") split = Split::Horizontal;
+    else if (layout == "vertical") split = Split::Vertical;
+    else if (layout == "none") split = Split::None;
+    else return Refuse(text, "unknown screen layout");
+    return {MatchStart{MatchStart::Kind::Multiplayer, -1, split}, {}};
+  }
   if (!text.starts_with(kMissionPrefix)) return Refuse(text, "unknown kind of match");
   const std::string_view digits = text.substr(kMissionPrefix.size());
   if (digits.empty()) return Refuse(text, "no mission number");
@@ -61,6 +73,7 @@ bool StartMatch(const MatchStart& start) {
     case MatchStart::Kind::Multiplayer:
       // As the menu's local versus button: the mission stays as it was, a Local match reads none.
       PermanentDataStorage::overrideGameMode = GameManagerGameMode::Local;
+      PermanentDataStorage::overrideSplitMode = start.split;
       break;
     case MatchStart::Kind::Mission:
       if (start.mission < 0 || start.mission >= CampaignAILoadouts::kMissionCount) {

@@ -12,11 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "match/shared_enums.h"
+
 struct MatchStart {
   enum class Kind { Singleplayer, Multiplayer, Mission };
   Kind kind = Kind::Singleplayer;
   // Kind::Mission: the mission's index, 0-based as the campaign stores it.
   int32_t mission = -1;
+  // Multiplayer only: how the two players share the screen; Unset keeps the scene's layout.
+  SplitScreenControllerSplitMode split = SplitScreenControllerSplitMode::Unset;
 };
 
 struct MatchStartParse {
@@ -25,8 +29,10 @@ struct MatchStartParse {
 };
 
 // "singleplayer" (against the computer, outside the campaign), "multiplayer" (two players on
-// one screen) or "mission:N": campaign mission N counted from 1 as the mission buttons show
-// it (1 to 36), stored 0-based. Exact lower-case words, no spaces.
+// one screen, in the scene's layout; "multiplayer:horizontal" one view above the other,
+// "multiplayer:vertical" side by side, "multiplayer:none" one shared view) or "mission:N":
+// campaign mission N counted from 1 as the mission buttons show it (1 to 36), stored 0-based.
+// Exact lower-case words, no spaces.
 MatchStartParse ParseMatchStart(std::string_view text);
 
 // The main menu's RestartGame: reloads "GameScene" to start a match. async true goes

@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   const std::string usage = engine::HostUsage(
-      "siegeline", "singleplayer, multiplayer or mission:N (N from 1 to " +
+      "siegeline", "singleplayer, multiplayer[:horizontal|:vertical|:none] or mission:N (N from 1 to " +
                        std::to_string(CampaignAILoadouts::kMissionCount) + ")");
   engine::HostOptions options;
   std::string error;

@@ -3,11 +3,13 @@
 #include <string>
 
 #include "flow_fixture.h"
+#include "input/split_screen_controller.h"
 #include "menus/match_start.h"
 #include "platform/core/log.h"
 
 using engine::LogCapture;
 using engine::LogLevel;
+using Split = SplitScreenControllerSplitMode;
 
 namespace {
 
@@ -17,11 +19,18 @@ struct ParseCase {
   bool valid;
   MatchStart::Kind kind;
   int mission;
+  Split split = Split::Unset;
 };
 
 const ParseCase kParseCases[] = {
     {"Singleplayer", "singleplayer", true, MatchStart::Kind::Singleplayer, -1},
     {"Multiplayer", "multiplayer", true, MatchStart::Kind::Multiplayer, -1},
+    {"MultiplayerAboveEachOther", "multiplayer:horizontal", true, MatchStart::Kind::Multiplayer, -1, Split::Horizontal},
+    {"MultiplayerSideBySide", "multiplayer:vertical", true, MatchStart::Kind::Multiplayer, -1, Split::Vertical},
+    {"MultiplayerOneView", "multiplayer:none", true, MatchStart::Kind::Multiplayer, -1, Split::None},
+    {"UnknownLayout", "multiplayer:diagonal", false, {}, 0},
+    {"NoLayout", "multiplayer:", false, {}, 0},
+    {"LayoutForTheComputer", "singleplayer:vertical", false, {}, 0},
     {"FirstMission", "mission:1", true, MatchStart::Kind::Mission, 0},
     {"LastMission", "mission:36", true, MatchStart::Kind::Mission, 35},
     {"LeadingZero", "mission:07", true, MatchStart::Kind::Mission, 6},
@@ -47,6 +56,7 @@ TEST_P(ParseMatchStartTest, ReadsTheValueOrNamesTheMistake) {
   if (c.valid) {
     EXPECT_EQ(parsed.start->kind, c.kind);
     EXPECT_EQ(parsed.start->mission, c.mission);
+    EXPECT_EQ(parsed.start->split, c.split);
     EXPECT_TRUE(parsed.error.empty());
   } else {
     EXPECT_NE(parsed.error.find("--start '" + std::string(c.text) + "'"), std::string::npos) << parsed.error;
@@ -83,7 +93,13 @@ TEST_F(FlowTest, StartsEachKindOfMatch) {
   ASSERT_TRUE(StartMatch(*ParseMatchStart("multiplayer").start));
   EXPECT_EQ(PermanentDataStorage::overrideGameMode, GameManagerGameMode::Local);
   EXPECT_EQ(PermanentDataStorage::currentMission, 7) << "a local match reads no mission";
+  EXPECT_EQ(PermanentDataStorage::overrideSplitMode, Split::Unset) << "the scene's own layout";
   StepUntilLoaded();
+
+  ASSERT_TRUE(StartMatch(*ParseMatchStart("multiplayer:vertical").start));
+  EXPECT_EQ(PermanentDataStorage::overrideSplitMode, Split::Vertical);
+  StepUntilLoaded();
+  EXPECT_EQ(SplitScreenController::CurrentMode(), Split::Vertical);
 
   ASSERT_TRUE(StartMatch(*ParseMatchStart("mission:12").start));
   EXPECT_EQ(PermanentDataStorage::overrideGameMode, GameManagerGameMode::Singleplayer);
