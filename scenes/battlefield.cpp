@@ -35,6 +35,8 @@ struct Block {
 struct CameraPose {
   Vec3 position, lookAt;
   float fieldOfView;
+  // The view's up; downward for a view drawn upside down for the player across the screen.
+  Vec3 up = Vec3::Up();
 };
 
 struct Layout {
@@ -57,8 +59,15 @@ struct Layout {
 };
 
 CameraPose ReadPose(SceneFile& file, const std::string& at, CameraPose fallback) {
-  return {file.Vector3(at + ".position", fallback.position), file.Vector3(at + ".lookAt", fallback.lookAt),
-          file.Number(at + ".fieldOfView", fallback.fieldOfView, 5, 120)};
+  CameraPose pose{file.Vector3(at + ".position", fallback.position), file.Vector3(at + ".lookAt", fallback.lookAt),
+                  file.Number(at + ".fieldOfView", fallback.fieldOfView, 5, 120), fallback.up};
+  // Optional: most views stand upright.
+  if (file.Has(at + ".up")) {
+    const Vec3 up = file.Vector3(at + ".up", fallback.up);
+    if (up.SqrLength() > 0) pose.up = up.Normalized();
+    else file.Problem(at + ".up", "must not be zero");
+  }
+  return pose;
 }
 
 Layout ReadLayout(SceneFile& file) {
@@ -106,7 +115,10 @@ Layout ReadLayout(SceneFile& file) {
   l.single = ReadPose(file, "cameras.single", {{0, 10, -31}, {0, 2.2f, 0}, 40});
   for (int side = 0; side < 2; ++side) {
     const float x = side ? 6.0f : -6.0f;
-    l.horizontal[side] = ReadPose(file, "cameras.horizontal." + std::to_string(side), {{x, 8, -18}, {x, 2, 0}, 40});
+    // Side 1 sits across the screen from side 0: its half looks from the far side of the
+    // field and is drawn upside down, so each player sees the battle from their own seat.
+    const CameraPose across = side ? CameraPose{{x, 8, 18}, {x, 2, 0}, 40, {0, -1, 0}} : CameraPose{{x, 8, -18}, {x, 2, 0}, 40};
+    l.horizontal[side] = ReadPose(file, "cameras.horizontal." + std::to_string(side), across);
     l.vertical[side] =
         ReadPose(file, "cameras.vertical." + std::to_string(side), {{2 * x, 7, -14}, {x * 4 / 3, 2, 0}, 50});
   }
@@ -216,7 +228,7 @@ Player* BuildCastle(World& world, const Layout& l, int side) {
 Camera* MakeCamera(World& world, const char* name, SceneObject* parent, const CameraPose& pose, Color sky) {
   SceneObject* o = world.CreateObject(name, parent);
   o->SetPosition(pose.position);
-  o->LookAt(pose.lookAt);
+  o->LookAt(pose.lookAt, pose.up);
   auto* camera = o->AddBehaviour<Camera>();
   camera->SetFieldOfView(pose.fieldOfView);
   camera->SetBackgroundColor(sky);
@@ -236,8 +248,13 @@ void BuildCameras(World& world, const Layout& l) {
 
   SceneObject* horizontal = Child(world, "Horizontal", split);
   const std::array<ViewportRect, 2> halves = {ViewportRect{0, 0, 1, 0.5f}, ViewportRect{0, 0.5f, 1, 0.5f}};
-  for (int side = 0; side < 2; ++side)
-    MakeCamera(world, side ? "Camera P2" : "Camera P1", horizontal, l.horizontal[side], l.sky)->SetRect(halves[side]);
+  // The split views draw after the main camera, which stays on under them.
+  constexpr float kSplitDepth = 1;
+  for (int side = 0; side < 2; ++side) {
+    Camera* camera = MakeCamera(world, side ? "Camera P2" : "Camera P1", horizontal, l.horizontal[side], l.sky);
+    camera->SetRect(halves[side]);
+    camera->SetDepth(kSplitDepth);
+  }
   SceneObject* placeholders = Child(world, "Placeholders", horizontal);
   for (const char* name : {"P1 Floor Panel", "P1 Card Panel", "P2 Floor Panel", "P2 Card Panel"})
     RectTransform::Ensure(*world.CreateObject(name, placeholders));
@@ -245,9 +262,11 @@ void BuildCameras(World& world, const Layout& l) {
 
   SceneObject* vertical = Child(world, "Vertical", split);
   const std::array<ViewportRect, 2> sides = {ViewportRect{0, 0, 0.5f, 1}, ViewportRect{0.5f, 0, 0.5f, 1}};
-  for (int side = 0; side < 2; ++side)
-    MakeCamera(world, side ? "Follow Camera P2" : "Follow Camera P1", vertical, l.vertical[side], l.sky)
-        ->SetRect(sides[side]);
+  for (int side = 0; side < 2; ++side) {
+    Camera* camera = MakeCamera(world, side ? "Follow Camera P2" : "Follow Camera P1", vertical, l.vertical[side], l.sky);
+    camera->SetRect(sides[side]);
+    camera->SetDepth(kSplitDepth);
+  }
   vertical->SetActive(false);
 
   Child(world, "Black Bars", split);

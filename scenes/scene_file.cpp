@@ -49,7 +49,11 @@ SceneFile SceneFile::FromText(std::string_view fileName, std::string_view text, 
   return file;
 }
 
-const JsonValue* SceneFile::Find(std::string_view path) {
+bool SceneFile::Has(std::string_view path) { return Lookup(path, false) != nullptr; }
+
+const JsonValue* SceneFile::Find(std::string_view path) { return Lookup(path, true); }
+
+const JsonValue* SceneFile::Lookup(std::string_view path, bool required) {
   if (!readable_) return nullptr;
   const JsonValue* at = &root_;
   size_t begin = 0;
@@ -66,7 +70,7 @@ const JsonValue* SceneFile::Find(std::string_view path) {
     }
     begin = dot + 1;
   }
-  if (!at) Problem(path, "required");
+  if (!at && required) Problem(path, "required");
   return at;
 }
 

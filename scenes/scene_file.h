@@ -33,6 +33,8 @@ class SceneFile {
   // at a phase. A bad or empty curve is one problem (none when the array is absent) and
   // gives `fallback`.
   engine::Curve PhaseCurve(std::string_view path, const engine::Curve& fallback);
+  // Whether the file gives `path`; for optional values, which are then read as usual.
+  bool Has(std::string_view path);
   // Items of the array at `path` (0, with a problem, when it is not an array).
   size_t Count(std::string_view path);
 
@@ -49,7 +51,9 @@ class SceneFile {
 
  private:
   SceneFile(std::string fileName, std::string folder) : file_(std::move(fileName)), problems_(std::move(folder)) {}
+  // A missing value is a problem.
   const engine::JsonValue* Find(std::string_view path);
+  const engine::JsonValue* Lookup(std::string_view path, bool required);
   bool ReadFloats(std::string_view path, float* out, size_t minCount, size_t maxCount, size_t& count,
                   const char* expected);
   void CheckUnread(const engine::JsonValue& value, const std::string& path);

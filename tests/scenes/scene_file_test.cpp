@@ -81,6 +81,16 @@ TEST(SceneFileTest, GoodValuesAreReadAndBadOnesFallBack) {
   EXPECT_EQ(file.Problems().size(), 1u);
 }
 
+TEST(SceneFileTest, AnOptionalValueMayBeLeftOut) {
+  SceneFile file = SceneFile::FromText("s.json", R"({"view": {"up": [0, -1, 0]}, "other": {}})", "content");
+  EXPECT_TRUE(file.Has("view.up"));
+  EXPECT_FALSE(file.Has("other.up"));
+  EXPECT_FALSE(file.Has("nowhere.at.all"));
+  EXPECT_EQ(file.Vector3("view.up", {}), (Vec3{0, -1, 0}));
+  file.CheckUnread();
+  EXPECT_TRUE(file.Ok()) << "asking is not a problem, and the given value counts as read";
+}
+
 TEST(SceneFileTest, MissingFileIsOneLine) {
   SceneFile file = SceneFile::Open("no_such_scene.json");
   ASSERT_EQ(file.Problems().size(), 1u);

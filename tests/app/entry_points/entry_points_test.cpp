@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SimRuns", kSim + " --frames=3 --seed 7", 0, "frames 3, frame time 0.01667 s, seed 7"},
         Case{"GameBadStart", kGame + " --start mission:37 --headless --frames 1", 2,
              "siegeline: error: --start 'mission:37': mission number out of range"},
-        Case{"GameHelpNamesTheMatches", kGame + " --help", 0, "singleplayer, multiplayer or mission:N (N from 1 to 36)"},
+        Case{"GameHelpNamesTheMatches", kGame + " --help", 0, "singleplayer, multiplayer[:horizontal|:vertical|:none] or mission:N (N from 1 to 36)"},
         Case{"GameStartsAMatchHeadless", "SIEGELINE_DATA_DIR=" + DataDir() + " " + kGame +
                                              " --start mission:2 --headless --frames 30", 0,
              ""},  // the exit code says it: the match came up and ran
