@@ -356,6 +356,9 @@ void Player::FireProjectiles(Vec2 directionNormalized, float velocity) {
         StartRoutine(RandomizeAnimTime(defender, "Idle"));
       }
     }
+  } else if (attack) {
+    engine::Log::Warning("FireProjectiles: the attack of floor " + std::to_string(f) + " names no projectile; nothing fired",
+                         &Object());
   } else {
     engine::Log::Warning("FireProjectiles: floor " + std::to_string(f) + " has no ranged attack; nothing fired",
                          &Object());

@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
 #include "tests/ballistics/ballistics_world.h"
 #include "units/unit.h"
 
@@ -40,9 +41,16 @@ void BM_FrameWith300ProjectilesInFlight(benchmark::State& state) {
                                    LaunchVelocity(side, i), data));
   }
   int relaunched = 0;
+  double physics = 0, behaviours = 0, render = 0;
   for (auto _ : state) {
     world.Step();
     state.PauseTiming();
+    // The frame's phases: physics is the fixed steps; the projectiles' own update and their
+    // trails are the update, routine and late phases.
+    const engine::FrameProfile& phases = world.World().Profile();
+    physics += phases.fixed;
+    behaviours += phases.update + phases.routines + phases.late;
+    render += phases.render;
     for (int i = 0; i < kProjectiles; ++i) {
       Projectile& p = *flying[i];
       if (!p.alreadyCollided) continue;
@@ -54,6 +62,10 @@ void BM_FrameWith300ProjectilesInFlight(benchmark::State& state) {
     for (Unit* u : targets) u->health = 1e6f;
     state.ResumeTiming();
   }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["physics_us"] = physics / frames;
+  state.counters["update_us"] = behaviours / frames;
+  state.counters["render_us"] = render / frames;
   state.counters["projectiles"] = kProjectiles;
   state.counters["landings_per_frame"] =
       static_cast<double>(relaunched) / static_cast<double>(state.iterations());

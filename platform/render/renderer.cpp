@@ -170,7 +170,9 @@ void Renderer::Render(World& world) {
   backend_->BeginFrame();
   std::vector<Camera*>& order = cameraOrder_;
   order.assign(cameras_.begin(), cameras_.end());
-  std::stable_sort(order.begin(), order.end(), [](Camera* a, Camera* b) { return a->Depth() < b->Depth(); });
+  auto deeper = [](Camera* a, Camera* b) { return a->Depth() < b->Depth(); };
+  // Usually in order already; the sort's buffer would be an allocation a frame.
+  if (!std::is_sorted(order.begin(), order.end(), deeper)) std::stable_sort(order.begin(), order.end(), deeper);
   if (order.empty()) {
     // Nothing looks at the world: a black screen under the interface.
     RenderView view = lightTemplate_;
@@ -254,8 +256,15 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
       ++stats_.meshBatches;
       stats_.meshInstances += static_cast<int>(b.instances.size());
     }
-  // Buckets whose mesh went away must not keep dangling pointers into the next frame.
-  if (buckets_.size() > 256) buckets_.clear(), bucketIndex_.clear();
+  // Buckets whose mesh went away must not pile up: start afresh once most of them sit idle.
+  // (A bucket's pointers are only followed while it is in use, so idle ones are harmless.)
+  // A battlefield whose units each tint their own material keeps hundreds busy every frame;
+  // clearing those would rebuild them, and allocate, each frame.
+  if (buckets_.size() > 256) {
+    size_t used = 0;
+    for (const auto& b : buckets_) used += b.used ? 1 : 0;
+    if (buckets_.size() > 2 * used) buckets_.clear(), bucketIndex_.clear();
+  }
 
   for (auto& e : geometry_.Entries()) {
     if (e.vertices.empty()) continue;

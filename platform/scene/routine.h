@@ -15,11 +15,13 @@
 // or when the owner is destroyed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
 #include "platform/scene/coroutine_compat.h"
+#include "platform/scene/routine_frame_pool.h"
 
 namespace engine {
 
@@ -55,6 +57,11 @@ class Routine {
     Handle parent;              // the routine awaiting this one
     bool done = false;
     std::exception_ptr error;
+
+    // Frames come from the pool: routines are started all match long (every volley, every
+    // animation delay) and must not reach the heap once the pool has seen the busiest moment.
+    static void* operator new(std::size_t size) { return RoutineFramePool::Allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { RoutineFramePool::Release(frame, size); }
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     coro::suspend_always initial_suspend() noexcept { return {}; }

@@ -119,7 +119,8 @@ void EventSystem::UpdateLayout(Vec2 screen) {
   for (Canvas* c : canvases_)
     if (c && c->RenderMode() != CanvasRenderMode::WorldSpace && c->IsActiveAndEnabled() && IsKnownRoot(*c))
       roots.push_back(c);
-  std::stable_sort(roots.begin(), roots.end(), CanvasBefore);
+  // Usually in order from the last frame already; the sort's buffer would be an allocation a frame.
+  if (!std::is_sorted(roots.begin(), roots.end(), CanvasBefore)) std::stable_sort(roots.begin(), roots.end(), CanvasBefore);
   // A canvas whose record holds keeps the entries of the previous pass: its elements would
   // be placed where they are and draw what they drew.
   const bool reusable = entriesReusable_;

@@ -15,6 +15,7 @@
 #include "match/gvar.h"
 #include "match/player.h"
 #include "match/tools.h"
+#include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/render/animator.h"
 #include "platform/render/material.h"
@@ -291,3 +292,43 @@ TEST_F(Firing, ADisabledSideNeitherAimsNorFires) {
 }
 
 }  // namespace
+
+// --- bad content --------------------------------------------------------------------------
+
+TEST_F(Firing, AFloorWhoseAttackNamesNoProjectileWarnsFiresNothingAndBlinksEmpty) {
+  Player& side = Side(0);
+  FloorSelectionUI& floors = Floors(0);
+  Card broken = *floors.cards[0];
+  AttackDataRanged attack = *broken.castleAttack;
+  attack.projectileData = nullptr;
+  broken.castleAttack = &attack;
+  floors.cards[0] = &broken;
+  AimAtEmptyGround(0);
+  side.SelectFloor(0);
+  const int before = Flying(ProjectileId::CastleArrow);
+  engine::LogCapture log;
+  side.FireProjectiles({0.7f, 0.7f}, 8);
+  world.StepSeconds(0.5f);
+  EXPECT_TRUE(log.Has(engine::LogLevel::Warning, "FireProjectiles: the attack of floor 0 names no projectile; nothing fired"));
+  EXPECT_EQ(side.projectilesFired, 0);
+  EXPECT_EQ(Flying(ProjectileId::CastleArrow), before);
+  EXPECT_EQ(floors.floorCardIcon[0]->GetMaterial()->GetColor(Tools::flashColorID), FloorSelectionUI::kEmptyShotColour);
+}
+
+TEST_F(Firing, AVolleyWhoseProjectileHasNoTemplateLaunchesNothingAndSaysWhy) {
+  Player& side = Side(0);
+  // The arrows' template is gone from the content: the pool is empty and may not be refilled.
+  ObjectPoolItem& arrows = world.Pooler().pooledProjectiles[static_cast<int>(ProjectileId::CastleArrow)];
+  for (engine::SceneObject* copy : arrows.pooledObjects) copy->SetActive(true);
+  arrows.pooledObjects.clear();
+  arrows.template_ = "NoSuchArrow";
+  AimAtEmptyGround(0);
+  side.SelectFloor(0);
+  engine::LogCapture log;
+  side.FireProjectiles({0.7f, 0.7f}, 8);
+  EXPECT_EQ(Floors(0).shootersReady[0], 0) << "the crew did shoot";
+  world.StepSeconds(0.5f);
+  EXPECT_EQ(side.projectilesFired, 0);
+  EXPECT_TRUE(log.Has(engine::LogLevel::Error, "ObjectPooler returned null object"));
+  EXPECT_TRUE(arrows.pooledObjects.empty());
+}

@@ -2,6 +2,7 @@
 // lent out earliest-free first, grown with "instantiate <name>" when dry.
 #include <gtest/gtest.h>
 
+#include "match/gvar.h"
 #include "platform/core/log.h"
 #include "platform/scene/object_template.h"
 #include "platform/scene/scene_object.h"
@@ -90,9 +91,16 @@ TEST_F(Pools, APoolThatMayNotGrowAndRequestsOutsideThePoolsReturnNull) {
   for (SceneObject* copy : giants.pooledObjects) copy->SetActive(true);
   LogCapture log;
   EXPECT_EQ(pooler.GetPooledObject(ObjectPooler::Type::Unit, static_cast<int>(UnitId::Giant)), nullptr);
-  EXPECT_EQ(pooler.GetPooledObject(ObjectPooler::Type::Unit, kUnitIdCount), nullptr);
-  EXPECT_EQ(pooler.GetPooledObject(static_cast<ObjectPooler::Type>(7), 0), nullptr);
-  EXPECT_EQ(log.Count(LogLevel::Error), 3);
+  // Kinds no pool serves: outside either enum, or of no type at all.
+  const struct {
+    ObjectPooler::Type type;
+    int32_t index;
+  } unknown[] = {{ObjectPooler::Type::Unit, kUnitIdCount}, {ObjectPooler::Type::Unit, -1},
+                 {ObjectPooler::Type::Projectile, kProjectileIdCount}, {ObjectPooler::Type::Projectile, -1},
+                 {static_cast<ObjectPooler::Type>(7), 0}};
+  for (const auto& u : unknown)
+    EXPECT_EQ(pooler.GetPooledObject(u.type, u.index), nullptr) << static_cast<int>(u.type) << " " << u.index;
+  EXPECT_EQ(log.Count(LogLevel::Error), 6);
   EXPECT_TRUE(log.Has(LogLevel::Error, "ObjectPooler returned null object"));
 }
 
@@ -114,3 +122,40 @@ TEST_F(Pools, ASecondPoolerRemovesItself) {
 }
 
 }  // namespace
+
+TEST_F(Pools, KindsWhoseTemplateIsMissingFromTheContentHandOutNothingAndSayWhy) {
+  units_.Start();
+  ObjectPooler& pooler = units_.Pooler();
+  // A unit card whose template the content lacks, its pool drained.
+  ObjectPoolUnit& giants = pooler.pooledUnits[static_cast<int>(UnitId::Giant)];
+  Card broken = *giants.card;
+  broken.template_ = "NoSuchGiant";
+  giants.card = &broken;
+  for (SceneObject* copy : giants.pooledObjects) copy->SetActive(true);
+  // A projectile kind likewise.
+  ObjectPoolItem& arrows = pooler.pooledProjectiles[static_cast<int>(ProjectileId::ArcherArrow)];
+  for (SceneObject* copy : arrows.pooledObjects) copy->SetActive(true);
+  arrows.template_ = "NoSuchArrow";
+
+  LogCapture log;
+  EXPECT_EQ(pooler.GetPooledObject(ObjectPooler::Type::Unit, static_cast<int>(UnitId::Giant)), nullptr);
+  EXPECT_EQ(pooler.GetPooledObject(ObjectPooler::Type::Projectile, static_cast<int>(ProjectileId::ArcherArrow)), nullptr);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "No object template named 'NoSuchGiant'"));
+  EXPECT_TRUE(log.Has(LogLevel::Error, "ObjectPooler returned null object"));
+  EXPECT_EQ(log.Count(LogLevel::Error), 3);
+  EXPECT_EQ(giants.pooledObjects.size(), 3u);
+  EXPECT_EQ(arrows.pooledObjects.size(), static_cast<size_t>(arrows.amountToPool));
+}
+
+TEST_F(Pools, AProjectilePoolWhoseTemplateIsMissingAtFillingStaysEmpty) {
+  ASSERT_TRUE(units_.Test().LoadScene(GVar::GameScene));  // built; the pools fill at the first frame
+  ObjectPoolItem& arrows = ObjectPooler::instance->pooledProjectiles[static_cast<int>(ProjectileId::ArcherArrow)];
+  arrows.template_ = "NoSuchArrow";
+  LogCapture log;
+  units_.Step();
+  EXPECT_TRUE(log.Has(LogLevel::Info, "ObjectPooler: no template 'NoSuchArrow' for ArcherArrow projectiles yet; that pool stays empty"));
+  EXPECT_TRUE(arrows.pooledObjects.empty());
+  EXPECT_EQ(ObjectPooler::instance->GetPooledObject(ObjectPooler::Type::Projectile, static_cast<int>(ProjectileId::ArcherArrow)),
+            nullptr);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "ObjectPooler returned null object"));
+}

@@ -11,9 +11,16 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 std::atomic<int64_t> g_inUse{0};
 std::atomic<int64_t> g_bytesInUse{0};
+std::atomic<allocation_counter::Hook> g_hook{nullptr};
+thread_local bool t_inHook = false;
 
 void* Allocate(std::size_t size, std::size_t alignment) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (allocation_counter::Hook hook = g_hook.load(std::memory_order_relaxed); hook && !t_inHook) {
+    t_inHook = true;
+    hook(size);
+    t_inHook = false;
+  }
   if (size == 0) size = 1;
   void* p = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
@@ -41,6 +48,7 @@ namespace allocation_counter {
 uint64_t Total() { return g_allocations.load(std::memory_order_relaxed); }
 int64_t InUse() { return g_inUse.load(std::memory_order_relaxed); }
 int64_t BytesInUse() { return g_bytesInUse.load(std::memory_order_relaxed); }
+void SetHook(Hook hook) { g_hook.store(hook, std::memory_order_relaxed); }
 }  // namespace allocation_counter
 
 void* operator new(std::size_t size) {

@@ -2,6 +2,7 @@
 // replaces the global operator new), so tests and benchmarks can show a path allocates nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace allocation_counter {
@@ -11,6 +12,11 @@ uint64_t Total();
 // Blocks allocated and not yet freed, and their usable bytes (as the allocator rounds them).
 int64_t InUse();
 int64_t BytesInUse();
+
+// Called with the size of each allocation while set (never for allocations the hook makes
+// itself); for finding where a path allocates. Null removes it.
+using Hook = void (*)(std::size_t size);
+void SetHook(Hook hook);
 
 // Allocations made since it was constructed.
 class Window {

@@ -1,0 +1,55 @@
+// A unit's last moments: lethal damage, the death (morale, tallies, hooks) and the return to
+// its pool. The spawn that precedes each death is measured on its own to be subtracted.
+#include <benchmark/benchmark.h>
+
+#include "match/card.h"
+#include "platform/core/log.h"
+#include "tests/platform/scene/allocation_counter.h"
+#include "tests/units/units_world.h"
+#include "units/unit.h"
+#include "units/unit_spawner.h"
+
+namespace {
+
+struct Field {
+  UnitsWorld units;
+  const Card* card = nullptr;
+  UnitSpawner* spawner = nullptr;
+  Field() {
+    units.Start();
+    card = units.CardOf(Card::CardId::Card_Grunt);
+    spawner = &units.Spawner(0);
+    // Warm: the first spawn and death of a copy size what they touch once.
+    Unit* unit = spawner->SpawnSingleUnit(card, {-5, 0, 0});
+    unit->TakeDamage(1e6f, false, false);
+    unit->ReturnUnitToPool();
+  }
+};
+
+void BM_SpawnOnly(benchmark::State& state) {
+  engine::LogCapture quiet;
+  Field field;
+  for (auto _ : state) {
+    Unit* unit = field.spawner->SpawnSingleUnit(field.card, {-5, 0, 0});
+    unit->ReturnUnitToPool();
+    benchmark::DoNotOptimize(unit);
+  }
+}
+BENCHMARK(BM_SpawnOnly);
+
+void BM_SpawnTakeDamageDeathAndReturn(benchmark::State& state) {
+  engine::LogCapture quiet;
+  Field field;
+  allocation_counter::Window window;
+  for (auto _ : state) {
+    Unit* unit = field.spawner->SpawnSingleUnit(field.card, {-5, 0, 0});
+    unit->TakeDamage(1e6f, false, false);
+    unit->ReturnUnitToPool();
+    benchmark::DoNotOptimize(unit);
+  }
+  state.counters["allocs_per_death"] =
+      static_cast<double>(window.Count()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SpawnTakeDamageDeathAndReturn);
+
+}  // namespace
