@@ -10,7 +10,6 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/button.h"
-#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -52,41 +51,19 @@ FloorLook ReadLook(SceneFile& file) {
   return l;
 }
 
-Image* AddImage(SceneObject& object, Color colour, bool raycast) {
-  auto* image = object.AddBehaviour<Image>();
-  image->SetColor(colour);
-  image->SetRaycastTarget(raycast);
-  return image;
-}
-
 // One button, children in the order FloorSelectionUI reads them: 0 shadow, 1 frame, 2 icon
 // (its child 0 names the card), 3 ready-count holder → 0 label.
 void BuildButton(World& world, FloorSelectionUI& floors, int floor, float x, const FloorLook& l) {
   const float side = floors.playerIndex == 0 ? 0.0f : 1.0f;
-  RectTransform* rt = PlaceElement(world, &floors.Object(), "Floor " + std::to_string(floor) + " Button",
-                                   {side, 0.5f}, {x, 0}, {l.size, l.size});
-  rt->SetPivot({side, 0.5f});
-  SceneObject& button = rt->Object();
-  AddImage(button, l.plate, true);
-  button.AddBehaviour<Button>()->onClick.AddListener([&floors, floor] { floors.FloorSelectionTouched(floor); });
-
-  RectTransform* shadow = StretchElement(world, &button, "Shadow");
-  shadow->SetAnchoredPosition({6, -6});
-  AddImage(shadow->Object(), {0, 0, 0, 0.35f}, false);
-  AddImage(StretchElement(world, &button, "Frame")->Object(), Color::White(), false);
-  RectTransform* icon = StretchElement(world, &button, "Icon");
-  icon->SetSizeDelta({-2 * l.border, -2 * l.border});
-  AddImage(icon->Object(), l.icon, false);
-  RectTransform* caption = PlaceElement(world, &icon->Object(), "Caption", {0.5f, 0}, {0, l.captionSize * 0.8f},
-                                        {l.size, l.captionSize * 1.4f});
-  AddLabel(caption->Object(), "", l.captionSize, l.caption);
-
+  const CardButtonLook look{l.plate, l.icon, l.caption, l.border, l.captionSize};
+  SceneObject& button = AddCardButton(world, &floors.Object(), "Floor " + std::to_string(floor) + " Button", "Icon",
+                                      {side, 0.5f}, {x, 0}, {l.size, l.size}, look,
+                                      [&floors, floor] { floors.FloorSelectionTouched(floor); })
+                            ->Object();
   // The ready count sits on the corner toward the middle of the screen.
   const float inward = floors.playerIndex == 0 ? 1.0f : 0.0f;
-  RectTransform* holder = PlaceElement(world, &button, "Ready Count", {inward, 1}, {0, 0}, l.countSize);
-  holder->SetPivot({inward, 1});
-  AddImage(holder->Object(), l.countBack, false);
-  AddLabel(StretchElement(world, &holder->Object(), "Label")->Object(), "0", l.countFontSize, l.countText);
+  AddCornerBadge(world, &button, "Ready Count", inward, l.countSize, l.countBack, l.countFontSize, l.countText)
+      ->SetText("0");
 }
 
 void BuildFloorPanels(World& world) {
@@ -102,15 +79,8 @@ void BuildFloorPanels(World& world) {
       Log::Error(std::string("GameScene: no floor selection under ") + BattlefieldNames::Interface(side));
       continue;
     }
-    // The panel shares the HUD's 1920 x 1080 reference units.
-    if (!selection->Parent()->GetBehaviour<CanvasScaler>()) selection->Parent()->AddBehaviour<CanvasScaler>();
     const float width = FloorSelectionUI::kFloors * look.size + (FloorSelectionUI::kFloors - 1) * look.gap;
-    const float edge = side == 0 ? 0.0f : 1.0f;
-    RectTransform* rt = RectTransform::Ensure(*selection);
-    rt->SetAnchors({edge, 0}, {edge, 0});
-    rt->SetPivot({edge, 0});
-    rt->SetSizeDelta({width, look.size});
-    rt->SetAnchoredPosition({side == 0 ? look.margin.x : -look.margin.x, look.margin.y});
+    PlaceSideRow(*selection, side, {width, look.size}, look.margin);
     const float outward = side == 0 ? 1.0f : -1.0f;
     for (int f = 0; f < FloorSelectionUI::kFloors; ++f)
       BuildButton(world, *floors, f, outward * f * (look.size + look.gap), look);

@@ -44,3 +44,51 @@ Button* AddLabelledButton(World& world, SceneObject* parent, std::string name, V
            labelColour);
   return button;
 }
+
+RectTransform* AddCardButton(World& world, SceneObject* parent, std::string name, std::string pictureName, Vec2 anchor,
+                             Vec2 position, Vec2 size, const CardButtonLook& look, std::function<void()> onClick) {
+  RectTransform* rt = PlaceElement(world, parent, std::move(name), anchor, position, size);
+  rt->SetPivot(anchor);
+  SceneObject& button = rt->Object();
+  button.AddBehaviour<Image>()->SetColor(look.plate);
+  button.AddBehaviour<Button>()->onClick.AddListener(std::move(onClick));
+  const auto image = [](SceneObject& object, Color colour) {
+    auto* added = object.AddBehaviour<Image>();
+    added->SetColor(colour);
+    added->SetRaycastTarget(false);
+  };
+  RectTransform* shadow = StretchElement(world, &button, "Shadow");
+  shadow->SetAnchoredPosition({6, -6});
+  image(shadow->Object(), {0, 0, 0, 0.35f});
+  image(StretchElement(world, &button, "Frame")->Object(), Color::White());
+  RectTransform* picture = StretchElement(world, &button, std::move(pictureName));
+  picture->SetSizeDelta({-2 * look.border, -2 * look.border});
+  image(picture->Object(), look.picture);
+  RectTransform* caption = PlaceElement(world, &picture->Object(), "Caption", {0.5f, 0}, {0, look.captionSize * 0.8f},
+                                        {size.x, look.captionSize * 1.4f});
+  AddLabel(caption->Object(), "", look.captionSize, look.caption);
+  return rt;
+}
+
+Text* AddCornerBadge(World& world, SceneObject* parent, std::string name, float corner, Vec2 size, Color backing,
+                     int fontSize, Color textColour) {
+  RectTransform* holder = PlaceElement(world, parent, std::move(name), {corner, 1}, {0, 0}, size);
+  holder->SetPivot({corner, 1});
+  auto* back = holder->Object().AddBehaviour<Image>();
+  back->SetColor(backing);
+  back->SetRaycastTarget(false);
+  return AddLabel(StretchElement(world, &holder->Object(), "Label")->Object(), "", fontSize, textColour);
+}
+
+void PlaceSideRow(SceneObject& row, int side, Vec2 size, Vec2 margin) {
+  // Scaled by the screen's height: on a wide phone the rows keep below the lanes, and on a 4:3
+  // tablet both sides' rows still fit side by side.
+  if (SceneObject* layer = row.Parent(); layer && !layer->GetBehaviour<CanvasScaler>())
+    layer->AddBehaviour<CanvasScaler>()->SetMatchWidthOrHeight(1);
+  const float edge = side == 0 ? 0.0f : 1.0f;
+  RectTransform* rt = RectTransform::Ensure(row);
+  rt->SetAnchors({edge, 0}, {edge, 0});
+  rt->SetPivot({edge, 0});
+  rt->SetSizeDelta(size);
+  rt->SetAnchoredPosition({side == 0 ? margin.x : -margin.x, margin.y});
+}

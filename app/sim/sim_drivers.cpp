@@ -29,12 +29,12 @@ float Ahead(const Player& side, engine::Vec3 point) {
 
 }  // namespace
 
-void SimDrivers::BeforeFrame(double matchSeconds) {
+void SimDrivers::BeforeFrame(double /*matchSeconds*/) {
   const GameManager* gm = GameManager::instance;
   if (!gm) return;
   for (Player* side : gm->players) {
     if (!side || !side->isActive || side->isDestroyed) continue;
-    if (spawn_) PlayHand(*side, matchSeconds);
+    if (spawn_) PlayHand(*side);
     if (volleys_) FireFloors(*side);
   }
 }
@@ -56,17 +56,15 @@ const Unit* SimDrivers::NearestEnemy(const Player& side) {
   return nearest;
 }
 
-void SimDrivers::PlayHand(Player& side, double matchSeconds) {
+void SimDrivers::PlayHand(Player& side) {
   CardUI* hand = side.cardUI;
   const int s = side.playerIndex;
-  if (!hand || s < 0 || s > 1 || matchSeconds < nextSpawn_[s]) return;
+  if (!hand || s < 0 || s > 1) return;
   for (int tried = 0; tried < CardUI::kSlots; ++tried) {
-    const int32_t slot = nextSlot_[s];
+    const int32_t slot = (nextSlot_[s] + tried) % CardUI::kSlots;
+    if (!hand->unitReady[slot]) continue;
+    hand->CardTouched(slot);
     nextSlot_[s] = (slot + 1) % CardUI::kSlots;
-    if (!hand->cards[slot] || hand->reserves[slot] <= 0) continue;
-    --hand->reserves[slot];
-    hand->SpawnUnit(slot);
-    nextSpawn_[s] = matchSeconds + kSpawnInterval;
     return;
   }
 }

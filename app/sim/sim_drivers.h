@@ -12,8 +12,6 @@ class Unit;
 
 class SimDrivers {
  public:
-  // Seconds between two squads of one side (the hand's own countdowns are not in the game).
-  static constexpr double kSpawnInterval = 3;
   // Elevation of a scripted slingshot shot before the floor's limits, in degrees.
   static constexpr float kShotElevation = 45;
 
@@ -26,15 +24,15 @@ class SimDrivers {
   static const Unit* NearestEnemy(const Player& side);
 
  private:
-  // The hand's slots in order, skipping the exhausted ones, one squad every kSpawnInterval.
-  void PlayHand(Player& side, double matchSeconds);
+  // Touches the first ready slot from where the last play left off, so the slots take turns
+  // as their countdowns allow.
+  void PlayHand(Player& side);
   // The first loaded slingshot or trebuchet floor fires at the nearest enemy squad.
   void FireFloors(Player& side);
   void Slingshot(Player& side, int32_t floor, engine::Vec3 target);
 
   bool spawn_ = false;
   bool volleys_ = false;
-  std::array<double, 2> nextSpawn_{};
   std::array<int32_t, 2> nextSlot_{};
   // Where each side's running trebuchet sweep should come down.
   std::array<engine::Vec3, 2> sweepTarget_{};

@@ -124,8 +124,9 @@ TEST(SpawnOutside, ARandomLaneIsOneOfTheLanesAndTheHandsEntryUsesIt) {
   CardUI& hand = *units.Side(1).cardUI;
   ASSERT_EQ(hand.cards[1]->cardId, CardId::Card_Archer);
   RandomStateGuard guard;
+  hand.RefreshCooldowns();
   Random::Script({4, 0});  // lane 4, no shift
-  hand.SpawnUnit(1);
+  hand.CardTouched(1);
   Random::ClearScript();
   const std::vector<Unit*> archers = units.Active(UnitId::Archer);
   ASSERT_EQ(archers.size(), 2u);

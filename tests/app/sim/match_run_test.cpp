@@ -305,8 +305,8 @@ TEST_P(MatchRunPinned, HashIsTheRecordedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchRunPinned,
-                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "475a7d711e034e52"},
-                                         Pinned{"Mission5Seed1", "mission:5", 1, "81bf41731b2b65a8"}),
+                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "ffd7b42df00afeb6"},
+                                         Pinned{"Mission5Seed1", "mission:5", 1, "369968717e523a79"}),
                          [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
 
 // The whole scripted match of seed 1: hands, volleys, the castle's fall and the winner.
@@ -315,7 +315,7 @@ TEST_F(MatchRunTest, AScriptedMatchEndsWithTheRecordedWinnerAndHash) {
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_TRUE(run.report.winner);
   EXPECT_EQ(*run.report.winner, 0);
-  EXPECT_EQ(FormatStateHash(run.report.stateHash), "4052541d88e39f9b");
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), "3a1fa8b52db83378");
 }
 
 }  // namespace
