@@ -25,14 +25,15 @@ struct Footprint {
   size_t colliders = 0;
   int renderComponents = 0, cameras = 0;
   int64_t blocks = 0, bytes = 0;
-  // Every count exactly; the bytes may differ by what strings of varying length take (a name
-  // drawn for the new match), never by a block that outlived its scene.
+  // Every count exactly; the bytes may differ by what strings and text meshes of varying length
+  // take (a name drawn for the new match, the hands' labels), never by a block that outlived
+  // its scene.
   bool operator==(const Footprint& o) const {
     return objects == o.objects && routines == o.routines && canvases == o.canvases && posted == o.posted &&
            pointers == o.pointers && colliders == o.colliders && renderComponents == o.renderComponents &&
            cameras == o.cameras && blocks == o.blocks && std::llabs(bytes - o.bytes) <= kByteSlack;
   }
-  static constexpr int64_t kByteSlack = 1024;
+  static constexpr int64_t kByteSlack = 4096;
 };
 
 std::ostream& operator<<(std::ostream& out, const Footprint& f) {
