@@ -45,3 +45,9 @@ void CardUI::SpawnUnit(int32_t index) {
   Player* player = gm && playerIndex >= 0 && playerIndex < 2 ? gm->players[playerIndex] : nullptr;
   if (player && player->unitSpawner) player->unitSpawner->SpawnUnits(cards[index], -1);
 }
+
+void CardUI::CardTouched(int32_t handIndex) {
+  if (handIndex < 0 || handIndex >= kSlots || !unitReady[handIndex] || reserves[handIndex] <= 0) return;
+  --reserves[handIndex];
+  SpawnUnit(handIndex);
+}

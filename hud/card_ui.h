@@ -36,4 +36,6 @@ class CardUI : public engine::Behaviour {
   // Sends the slot's squad into a random lane of the side's spawner. Reserves, mana and the
   // slot's countdown are the card touch's business.
   void SpawnUnit(int32_t index);
+  // A tap on slot handIndex: a ready slot with reserves left sends its squad.
+  void CardTouched(int32_t handIndex);
 };

@@ -96,8 +96,10 @@ TEST_F(MatchRunTest, OneSeedIsOneMatchAndAnotherSeedAnother) {
   EXPECT_EQ(other.frames, a.frames);
 }
 
+// Two people on one screen: the scripted drivers play both sides (a computer side has none).
 SimOptions ScriptedMatch(uint64_t seed, bool spawn, bool volleys, double seconds = 600) {
   SimOptions o = ShortMatch(seed, seconds);
+  o.start = *ParseMatchStart("multiplayer").start;
   o.spawn = spawn;
   o.volleys = volleys;
   return o;
@@ -305,8 +307,8 @@ TEST_P(MatchRunPinned, HashIsTheRecordedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchRunPinned,
-                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "475a7d711e034e52"},
-                                         Pinned{"Mission5Seed1", "mission:5", 1, "81bf41731b2b65a8"}),
+                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "9e41eefe81f9e3db"},
+                                         Pinned{"Mission5Seed1", "mission:5", 1, "dbb78e7aaeac80e5"}),
                          [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
 
 // The whole scripted match of seed 1: hands, volleys, the castle's fall and the winner.
@@ -315,7 +317,7 @@ TEST_F(MatchRunTest, AScriptedMatchEndsWithTheRecordedWinnerAndHash) {
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_TRUE(run.report.winner);
   EXPECT_EQ(*run.report.winner, 0);
-  EXPECT_EQ(FormatStateHash(run.report.stateHash), "4052541d88e39f9b");
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), "ee06d4bd331bcdd4");
 }
 
 }  // namespace
