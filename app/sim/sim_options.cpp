@@ -24,10 +24,10 @@ std::string SimUsage() {
          "  --max-seconds S    simulated seconds the match may last, 0 to " +
          std::to_string(static_cast<int64_t>(SimOptions::kMaxMatchSeconds)) + " (default 600)\n"
          "  --json             print the report as one JSON object\n"
-         "  --spawn            both sides play their hands in slot order, one squad every 3 s\n"
-         "                     while reserves last\n"
-         "  --volleys          both sides fire each loaded archer, ballista and trebuchet floor\n"
-         "                     at the enemy squad nearest to their castle\n"
+         "  --spawn            every side the computer does not play plays its hand in slot\n"
+         "                     order, one squad every 3 s while reserves last\n"
+         "  --volleys          every side the computer does not play fires each loaded archer,\n"
+         "                     ballista and trebuchet floor at the enemy squad nearest its castle\n"
          "  --hash-every N     print the state hash to stderr every N frames, 1 to " + frames + "\n"
          "  --side0 WHO        who plays side 0: none (default; the scripted drivers, if any)\n"
          "                     or computer (the computer opponent, mirrored; side 1 is the\n"
@@ -36,7 +36,7 @@ std::string SimUsage() {
          std::to_string(CampaignAILoadouts::kMissionCount) + " (not with --profile)\n"
          "  --matches K        K matches with seeds seed to seed+K-1, 1 to " +
          std::to_string(SimOptions::kMaxMatches) + " (default 1); more than\n"
-         "                     one prints a summary: wins per side, undecided, mean and standard\n"
+         "                     one prints a JSON summary: wins per side, timeouts, mean and standard\n"
          "                     deviation of the duration, mean units spawned and died per side,\n"
          "                     and every match's report in seed order (not with --hash-every)\n"
          "  --jobs J           processes running matches at once, 1 to " + std::to_string(SimOptions::kMaxJobs) +
