@@ -13,6 +13,7 @@
 #include "hud/mana_bar.h"
 #include "hud/match_hud.h"
 #include "input/split_screen_controller.h"
+#include "match/computer_opponent.h"
 #include "match/game_manager.h"
 #include "match/gvar.h"
 #include "match/morale_manager.h"
@@ -49,6 +50,7 @@ void Player::OnUpdate() {
   if (GVar::cardsRequireMana && engine::Input::GetKeyDown(engine::Key::F2)) RechargeMana(static_cast<float>(GVar::maxMana));
   if (GVar::cardsRequireMana) RechargeMana(GVar::manaRechargePerSecond * engine::Time::DeltaTime());
   if (trebuchetFiringPhase == 1) UpdateTrebuchetDirection();
+  if (AIControlled) AILogicUpdate();
 }
 
 void Player::CustomStart() {
@@ -67,22 +69,12 @@ void Player::CustomStart() {
   if (playerIndex == 1 && gm && gm->gameMode == GameManager::GameMode::Singleplayer) {
     SetDisplayLayers(false);
     if (aimHelp) aimHelp->SetActive(false);
-    AIControlled = true;
-    AICardActivationCooldowns.assign(GVar::offenceDeckSize, 0);
-    AIShootCooldowns.assign(GVar::defenceDeckSize, 0);
-    for (int32_t i = 0; i < GVar::offenceDeckSize; ++i) {
-      AIShootCooldowns[i] = GVar::AICooldownBetweenShots;
-      AICardActivationCooldowns[i] = GetRandomCardCooldownForAI(i);
-    }
+    ComputerOpponent(*this).ControlSide();
   }
 }
 
-float Player::GetRandomCardCooldownForAI(int32_t index) const {
-  const Card* card = cardUI && index >= 0 && index < CardUI::kSlots ? cardUI->cards[index] : nullptr;
-  const float c = card ? card->groundSummonCooldown : 0;
-  const float base = engine::Random::Range(0.5f, 1.0f);
-  return base + engine::Random::Range(0.1f * c, 0.2f * c);
-}
+void Player::AILogicUpdate() { ComputerOpponent(*this).AILogicUpdate(); }
+
 
 void Player::RechargeMana(float amount) {
   rawMana = std::min(rawMana + amount, static_cast<float>(GVar::maxMana));
@@ -375,8 +367,12 @@ void Player::FireProjectiles(Vec2 directionNormalized, float velocity) {
   }
   floorUI->RemoveReadyShooters(f);
   const GameManager* gm = GameManager::instance;
-  if (Player* warned = gm ? gm->players[1] : nullptr)
-    warned->AIActivateMage(a, TrajectoryTools::CalculateProjectileFlyTime(o, velocity, h));
+  // The game's computer is side 1; a side 0 that a tool handed to the computer is warned too
+  // (in the game's own modes side 0 ignores the call: it is never computer-controlled).
+  const float flyTime = TrajectoryTools::CalculateProjectileFlyTime(o, velocity, h);
+  if (gm)
+    for (Player* warned : gm->players)
+      if (warned) warned->AIActivateMage(a, flyTime);
 }
 
 void Player::AIActivateMage(Vec3 opponentAimPos, float projectileFlyTime) {
@@ -384,6 +380,13 @@ void Player::AIActivateMage(Vec3 opponentAimPos, float projectileFlyTime) {
   incomingVolley.aimPoint = opponentAimPos;
   incomingVolley.flyTime = projectileFlyTime;
   incomingVolley.frame = engine::Time::FrameCount();
+  if (ComputerOpponent(*this).ShouldActivateMage(opponentAimPos)) StartRoutine(AIActivateMageRoutine(projectileFlyTime));
+}
+
+engine::Routine Player::AIActivateMageRoutine(float flyTime) {
+  const float wait = ComputerOpponent(*this).MageWait(flyTime);
+  if (wait > 0) co_await engine::WaitSeconds{wait};
+  if (floorUI) floorUI->FloorSelectionTouched(3);
 }
 
 engine::Routine Player::RandomizeAnimTime(CastleUnit* defender, const char* state) {

@@ -126,7 +126,7 @@ class Player : public engine::Behaviour {
   // The launch point the aim guide draws from for the selected floor.
   engine::Vec3 GetAimHelpPosition() const;
   // A volley aimed at opponentAimPos lands in projectileFlyTime seconds. Only a
-  // computer-controlled side keeps the warning.
+  // computer-controlled side keeps the warning; it may raise the castle mage's shield.
   void AIActivateMage(engine::Vec3 opponentAimPos, float projectileFlyTime);
 
  private:
@@ -148,7 +148,11 @@ class Player : public engine::Behaviour {
 
   // The floor buttons' and the hand's display layers.
   void SetDisplayLayers(bool on);
-  float GetRandomCardCooldownForAI(int32_t index) const;
+  // The computer's decision step; the card delays, floor cooldowns and castle shots it uses
+  // are ComputerOpponent's, written once for either side.
+  void AILogicUpdate();
+  // Taps the mage's floor once the shield would still be up when a volley of flyTime lands.
+  engine::Routine AIActivateMageRoutine(float flyTime);
   // The fallen castle's sound and particles: the one place the effects are started.
   void PlayCastleFallEffects();
   void KillDefenders();

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "app/sim/match_run.h"
+#include "app/sim/match_series.h"
 #include "app/sim/phase_totals.h"
 #include "app/sim/sim_options.h"
 #include "app/sim/sim_world.h"
 #include "match/content_loader.h"
+#include "platform/core/child_process.h"
 #include "platform/core/command_line.h"
 #include "platform/core/random.h"
 #include "platform/scene/world.h"
@@ -48,12 +50,24 @@ int RunOneMatch(const SimOptions& options) {
   return 0;
 }
 
+int RunSeries(const SimOptions& options, const std::vector<std::string>& args) {
+  std::string error;
+  const std::optional<engine::JsonValue> summary = RunMatchSeries(options, args, engine::ThisExecutable(), error);
+  if (!summary) {
+    std::fprintf(stderr, "siegeline-sim: error: %s\n", error.c_str());
+    return 1;
+  }
+  std::puts(summary->Dump().c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   SimOptions options;
   std::string error;
-  if (!ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!ParseSimOptions(args, options, error)) {
     engine::PrintCommandLineError("siegeline-sim", error, SimUsage());
     return 2;
   }
@@ -63,5 +77,6 @@ int main(int argc, char** argv) {
   }
   // Invalid content is refused here, with every problem on the log, not later mid-match.
   if (!ContentLoader::Shared()) return 1;
+  if (options.match && options.matches > 1) return RunSeries(options, args);
   return options.match ? RunOneMatch(options) : RunEmptyWorld(options);
 }

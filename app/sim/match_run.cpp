@@ -8,7 +8,10 @@
 #include "app/sim/sim_data_folder.h"
 #include "app/sim/sim_drivers.h"
 #include "app/sim/sim_world.h"
+#include "match/computer_opponent.h"
+#include "match/game_manager.h"
 #include "match/gvar.h"
+#include "match/player.h"
 #include "match/permanent_data_storage.h"
 #include "menus/loading_screen.h"
 #include "platform/core/random.h"
@@ -45,6 +48,7 @@ MatchRun RunMatch(const SimOptions& options, const std::function<void(int64_t, u
   std::unique_ptr<SimDataFolder> data = SimDataFolder::Create(run.error);
   if (!data) return run;
   if (!options.profilePath.empty() && !data->InstallProfile(options.profilePath, run.error)) return run;
+  if (options.mission0 >= 0 && !data->InstallMissionHand(options.mission0, run.error)) return run;
 
   // What a previous run in this process left for "the next match scene" must not leak in.
   PermanentDataStorage::Reset();
@@ -72,6 +76,15 @@ MatchRun RunMatch(const SimOptions& options, const std::function<void(int64_t, u
         return run;
       }
       step();
+    }
+    if (options.side0 == SimOptions::Side0::Computer) {
+      Player* side0 = GameManager::instance ? GameManager::instance->players[0] : nullptr;
+      if (!side0) {
+        run.error = "the match has no side 0 for the computer to play";
+        return run;
+      }
+      // The mirror of what the match setup does for side 1 against the computer.
+      ComputerOpponent(*side0).ControlSide();
     }
     const double matchStart = engine::Time::TimeSinceStart();
     SimDrivers drivers(options.spawn, options.volleys);

@@ -4,7 +4,9 @@
 #include <random>
 #include <system_error>
 
+#include "match/content_loader.h"
 #include "platform/save/storage.h"
+#include "profiles/campaign_ai_loadouts.h"
 #include "profiles/file_io.h"
 #include "profiles/profile_codec.h"
 #include "profiles/save_file_names.h"
@@ -80,6 +82,25 @@ bool SimDataFolder::InstallProfile(const std::string& file, std::string& error) 
   }
   if (!engine::Storage::WriteAll(SaveFileNames::ProfilePath(path_.string(), 0), *bytes)) {
     error = "--profile " + file + ": cannot be copied into the sim's data folder";
+    return false;
+  }
+  return true;
+}
+
+bool SimDataFolder::InstallMissionHand(int32_t missionIndex, std::string& error) {
+  const std::string option = "--mission0 " + std::to_string(missionIndex + 1);
+  const auto content = ContentLoader::Shared();
+  if (!content || missionIndex < 0 || missionIndex >= CampaignAILoadouts::kMissionCount) {
+    error = option + ": no such mission";
+    return false;
+  }
+  Profile profile = Profile::CreateDefaultProfile(*content);
+  const auto& cards = CampaignAILoadouts::attackerLoadout[static_cast<size_t>(missionIndex)];
+  const auto& amounts = CampaignAILoadouts::attackerAmounts[static_cast<size_t>(missionIndex)];
+  profile.attackerLoadout.assign(cards.begin(), cards.end());
+  profile.attackerAmounts.assign(amounts.begin(), amounts.end());
+  if (!engine::Storage::WriteAll(SaveFileNames::ProfilePath(path_.string(), 0), ProfileCodec::EncodeProfile(profile))) {
+    error = option + ": side 0's profile cannot be written into the sim's data folder";
     return false;
   }
   return true;

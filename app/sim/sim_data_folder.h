@@ -2,6 +2,7 @@
 // run, so a match never reads or writes the player's real save files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,6 +27,9 @@ class SimDataFolder {
   // profile (a card of the wrong kind, reserves past 99) are accepted: the match setup reports
   // and replaces them as the game does.
   bool InstallProfile(const std::string& file, std::string& error);
+  // Side 0's profile: the default one holding campaign mission `missionIndex`'s computer hand
+  // (cards and reserves), so side 0 fields that hand.
+  bool InstallMissionHand(int32_t missionIndex, std::string& error);
 
  private:
   SimDataFolder(std::filesystem::path path, std::optional<std::string> previous);

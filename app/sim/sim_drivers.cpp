@@ -33,7 +33,8 @@ void SimDrivers::BeforeFrame(double /*matchSeconds*/) {
   const GameManager* gm = GameManager::instance;
   if (!gm) return;
   for (Player* side : gm->players) {
-    if (!side || !side->isActive || side->isDestroyed) continue;
+    // A side the computer plays has no fingers to stand in for.
+    if (!side || !side->isActive || side->isDestroyed || side->AIControlled) continue;
     if (spawn_) PlayHand(*side);
     if (volleys_) FireFloors(*side);
   }

@@ -10,7 +10,8 @@ std::string SimUsage() {
   return "usage: siegeline-sim [--frames N] [--dt SECONDS] [--seed N] [--help]\n"
          "       siegeline-sim --match [--mission N] [--profile FILE] [--max-seconds S]\n"
          "                     [--spawn] [--volleys] [--dt SECONDS] [--seed N] [--json]\n"
-         "                     [--hash-every N]\n"
+         "                     [--hash-every N] [--side0 none|computer] [--mission0 N]\n"
+         "                     [--matches K [--jobs J]]\n"
          "\n"
          "  --frames N         frames to run, 0 to " + frames + " (default 600; not with --match)\n"
          "  --dt SECONDS       frame time of every frame, 0.0001 to 1 (default 1/60)\n"
@@ -23,11 +24,23 @@ std::string SimUsage() {
          "  --max-seconds S    simulated seconds the match may last, 0 to " +
          std::to_string(static_cast<int64_t>(SimOptions::kMaxMatchSeconds)) + " (default 600)\n"
          "  --json             print the report as one JSON object\n"
-         "  --spawn            both sides play their hands in slot order, one squad every 3 s\n"
-         "                     while reserves last\n"
-         "  --volleys          both sides fire each loaded archer, ballista and trebuchet floor\n"
-         "                     at the enemy squad nearest to their castle\n"
+         "  --spawn            every side the computer does not play plays its hand in slot\n"
+         "                     order, one squad every 3 s while reserves last\n"
+         "  --volleys          every side the computer does not play fires each loaded archer,\n"
+         "                     ballista and trebuchet floor at the enemy squad nearest its castle\n"
          "  --hash-every N     print the state hash to stderr every N frames, 1 to " + frames + "\n"
+         "  --side0 WHO        who plays side 0: none (default; the scripted drivers, if any)\n"
+         "                     or computer (the computer opponent, mirrored; side 1 is the\n"
+         "                     computer in every match against it)\n"
+         "  --mission0 N       side 0's hand is mission N's computer hand, 1 to " +
+         std::to_string(CampaignAILoadouts::kMissionCount) + " (not with --profile)\n"
+         "  --matches K        K matches with seeds seed to seed+K-1, 1 to " +
+         std::to_string(SimOptions::kMaxMatches) + " (default 1); more than\n"
+         "                     one prints a JSON summary: wins per side, timeouts, mean and standard\n"
+         "                     deviation of the duration, mean units spawned and died per side,\n"
+         "                     and every match's report in seed order (not with --hash-every)\n"
+         "  --jobs J           processes running matches at once, 1 to " + std::to_string(SimOptions::kMaxJobs) +
+         " (default 1)\n"
          "  --help, -h         print this and end\n"
          "Runs headless and silent, as fast as the CPU allows. Without --match it steps the\n"
          "bare frame loop and prints what each phase cost. Reads the game's content from\n"
@@ -78,12 +91,34 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
     } else if (line.Is("--hash-every")) {
       if (auto v = line.WholeNumber(1, SimOptions::kMaxFrames)) out.hashEvery = *v;
       if (matchOnly.empty()) matchOnly = name;
+    } else if (line.Is("--side0")) {
+      if (auto v = line.Text("none or computer")) {
+        if (*v == "none")
+          out.side0 = SimOptions::Side0::None;
+        else if (*v == "computer")
+          out.side0 = SimOptions::Side0::Computer;
+        else
+          line.Fail("--side0: \"" + *v + "\" is not one of none, computer");
+      }
+      if (matchOnly.empty()) matchOnly = name;
+    } else if (line.Is("--mission0")) {
+      if (auto v = line.WholeNumber(1, CampaignAILoadouts::kMissionCount)) out.mission0 = static_cast<int32_t>(*v - 1);
+      if (matchOnly.empty()) matchOnly = name;
+    } else if (line.Is("--matches")) {
+      if (auto v = line.WholeNumber(1, SimOptions::kMaxMatches)) out.matches = *v;
+      if (matchOnly.empty()) matchOnly = name;
+    } else if (line.Is("--jobs")) {
+      if (auto v = line.WholeNumber(1, SimOptions::kMaxJobs)) out.jobs = *v;
+      if (matchOnly.empty()) matchOnly = name;
     } else {
       line.Unknown();
     }
   }
   if (!out.match && !matchOnly.empty()) line.Fail(matchOnly + " needs --match");
   if (out.match && !worldOnly.empty()) line.Fail(worldOnly + " cannot be combined with --match (a match runs to --max-seconds)");
+  if (out.mission0 >= 0 && !out.profilePath.empty()) line.Fail("--mission0 and --profile both name side 0's hand: give one");
+  // Several processes' hash lines on one stderr would not say which match they belong to.
+  if (out.matches > 1 && out.hashEvery > 0) line.Fail("--hash-every cannot be combined with --matches");
   error = line.Error();
   return !line.Failed();
 }

@@ -32,13 +32,26 @@ struct SimOptions {
   bool volleys = false;
   // Print the state hash every N frames (0: never).
   int64_t hashEvery = 0;
+
+  // Who plays side 0: the scripted drivers or nobody (None), or the computer, mirrored.
+  enum class Side0 { None, Computer };
+  Side0 side0 = Side0::None;
+  // Side 0's hand is this campaign mission's computer hand (0-based, as the campaign stores
+  // it); -1: side 0 plays its profile's hand.
+  int32_t mission0 = -1;
+  // A series of matches, seeds seed to seed + matches - 1, on `jobs` processes at once.
+  static constexpr int64_t kMaxMatches = 100000;
+  static constexpr int64_t kMaxJobs = 64;
+  int64_t matches = 1;
+  int64_t jobs = 1;
 };
 
 // What --help prints: a synopsis, an empty line, then every option.
 std::string SimUsage();
 
 // Reads --frames N, --dt SECONDS, --seed N, --help, and for --match also --mission N,
-// --profile FILE, --max-seconds S, --json, --spawn, --volleys and --hash-every N (each also as --name=value).
+// --profile FILE, --max-seconds S, --json, --spawn, --volleys, --hash-every N, --side0 WHO,
+// --mission0 N, --matches K and --jobs J (each also as --name=value).
 // False with `error` naming the mistake; a refused value is not stored, but `out` is
 // otherwise unspecified then.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);

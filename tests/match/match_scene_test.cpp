@@ -141,7 +141,9 @@ TEST_P(MatchModes, OnlySingleplayerHandsSideOneToTheComputer) {
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(Side(1).profile.attackerLoadout[i], CampaignAILoadouts::attackerLoadout[3][i]);
       EXPECT_EQ(Side(1).cardUI->reserves[i], CampaignAILoadouts::attackerAmounts[3][i]);
-      EXPECT_FLOAT_EQ(Side(1).AIShootCooldowns[i], GVar::AICooldownBetweenShots);
+      // The loaded floors' timers have been counting since the computer's first frame.
+      EXPECT_LE(Side(1).AIShootCooldowns[i], GVar::AICooldownBetweenShots);
+      EXPECT_GT(Side(1).AIShootCooldowns[i], GVar::AICooldownBetweenShots - 0.1f);
       const float c = Side(1).cardUI->cards[i]->groundSummonCooldown;
       EXPECT_GE(Side(1).AICardActivationCooldowns[i], 0.5f + 0.1f * c);
       EXPECT_LE(Side(1).AICardActivationCooldowns[i], 1.0f + 0.2f * c);

@@ -96,8 +96,10 @@ TEST_F(MatchRunTest, OneSeedIsOneMatchAndAnotherSeedAnother) {
   EXPECT_EQ(other.frames, a.frames);
 }
 
+// Two people on one screen: the scripted drivers play both sides (a computer side has none).
 SimOptions ScriptedMatch(uint64_t seed, bool spawn, bool volleys, double seconds = 600) {
   SimOptions o = ShortMatch(seed, seconds);
+  o.start = *ParseMatchStart("multiplayer").start;
   o.spawn = spawn;
   o.volleys = volleys;
   return o;
@@ -305,8 +307,8 @@ TEST_P(MatchRunPinned, HashIsTheRecordedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchRunPinned,
-                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "ffd7b42df00afeb6"},
-                                         Pinned{"Mission5Seed1", "mission:5", 1, "369968717e523a79"}),
+                         testing::Values(Pinned{"DefaultHandSeed7", "singleplayer", 7, "f2c55bbd8b42d778"},
+                                         Pinned{"Mission5Seed1", "mission:5", 1, "786d050528bd6884"}),
                          [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
 
 // The whole scripted match of seed 1: hands, volleys, the castle's fall and the winner.
@@ -314,8 +316,8 @@ TEST_F(MatchRunTest, AScriptedMatchEndsWithTheRecordedWinnerAndHash) {
   const MatchRun run = RunMatch(ScriptedMatch(1, true, true));
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_TRUE(run.report.winner);
-  EXPECT_EQ(*run.report.winner, 0);
-  EXPECT_EQ(FormatStateHash(run.report.stateHash), "3a1fa8b52db83378");
+  EXPECT_EQ(*run.report.winner, 1);
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), "a5b90936b095db5b");
 }
 
 }  // namespace

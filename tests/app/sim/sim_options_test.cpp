@@ -116,12 +116,49 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"FramesWithoutValue", {"--frames"}, "--frames needs a whole number from 0 to 1000000000"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
+// Who plays side 0, and a series of matches.
+INSTANTIATE_TEST_SUITE_P(
+    SidesAndSeries, SimOptionsRefused,
+    testing::Values(RefusedCase{"Side0Word", {"--match", "--side0", "robot"}, "--side0: \"robot\" is not one of none, computer"},
+                    RefusedCase{"Side0WithoutValue", {"--match", "--side0"}, "--side0 needs none or computer"},
+                    RefusedCase{"Side0WithoutMatch", {"--side0", "computer"}, "--side0 needs --match", true},
+                    RefusedCase{"Mission0Zero", {"--match", "--mission0", "0"}, "--mission0 needs a whole number from 1 to 36, not "},
+                    RefusedCase{"Mission0PastTheLast", {"--match", "--mission0=37"}, "--mission0 needs a whole number from 1 to 36, not "},
+                    RefusedCase{"Mission0AndProfile", {"--match", "--mission0", "2", "--profile", "p.dat"},
+                                "--mission0 and --profile both name side 0's hand", true},
+                    RefusedCase{"NoMatches", {"--match", "--matches", "0"}, "--matches needs a whole number from 1 to 100000, not "},
+                    RefusedCase{"FractionMatches", {"--match", "--matches", "2.5"}, "--matches needs a whole number from 1 to 100000, not "},
+                    RefusedCase{"NoJobs", {"--match", "--matches", "4", "--jobs", "0"}, "--jobs needs a whole number from 1 to 64, not "},
+                    RefusedCase{"TooManyJobs", {"--match", "--jobs=65"}, "--jobs needs a whole number from 1 to 64, not "},
+                    RefusedCase{"MatchesWithoutMatch", {"--matches", "3"}, "--matches needs --match", true},
+                    RefusedCase{"MatchesWithHashEvery", {"--match", "--matches", "3", "--hash-every", "5"},
+                                "--hash-every cannot be combined with --matches", true}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(SimOptions, SidesAndSeriesAreRead) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseSimOptions({"--match", "--side0=computer", "--mission0", "36", "--matches", "20", "--jobs", "4"}, o, error))
+      << error;
+  EXPECT_EQ(o.side0, SimOptions::Side0::Computer);
+  EXPECT_EQ(o.mission0, 35) << "counted from 1 on the command line, stored from 0";
+  EXPECT_EQ(o.matches, 20);
+  EXPECT_EQ(o.jobs, 4);
+  SimOptions defaults;
+  ASSERT_TRUE(ParseSimOptions({"--match", "--side0", "none"}, defaults, error)) << error;
+  EXPECT_EQ(defaults.side0, SimOptions::Side0::None);
+  EXPECT_EQ(defaults.mission0, -1) << "side 0 plays its profile's hand";
+  EXPECT_EQ(defaults.matches, 1);
+  EXPECT_EQ(defaults.jobs, 1);
+}
+
 TEST(SimOptions, UsageStatesEveryRange) {
   const std::string usage = SimUsage();
   for (const char* range : {"0 to 1000000000", "0.0001 to 1", "0 to 9223372036854775807", "1 to 36", "0 to 86400"})
     EXPECT_NE(usage.find(range), std::string::npos) << range;
   const size_t body = usage.find("\n\n");
-  for (const char* option : {"--match", "--mission N", "--profile FILE", "--max-seconds S", "--json", "--hash-every N"}) {
+  for (const char* option : {"--match", "--mission N", "--profile FILE", "--max-seconds S", "--json", "--hash-every N",
+                             "--mission0 N", "--matches K", "--jobs J"}) {
     EXPECT_LT(usage.find(option), body) << option << " is in the synopsis";
     EXPECT_NE(usage.find(option, body), std::string::npos) << option << " is explained";
   }
