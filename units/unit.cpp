@@ -31,6 +31,8 @@ using engine::Vec3;
 
 namespace {
 
+constexpr int kLeadRounds = 3;
+
 Unit* UnitOf(const engine::Collider& collider) { return collider.Object().Root()->GetBehaviour<Unit>(); }
 
 engine::SceneObject* ChildOrNull(engine::SceneObject* parent, int index) {
@@ -529,16 +531,21 @@ void Unit::AttackRanged() {
     if (const AttackDataBase* chosen = ChosenAttack()) attackCooldownTimer = chosen->attackCooldown;
     return;
   }
-  // A high shot is led by the flight time of a fixed steep arc; a flat one is aimed straight.
-  const float t = attack->useLowTrajectory ? 0.0f
-                                           : TrajectoryTools::CalculateProjectileFlyTime(
-                                                 Vec3{0.5f, 1, 0}.Normalized(), attack->projectileVelocity,
-                                                 attack->shootPositionOffset.y);
   attackCooldownTimer = attack->attackCooldown;
   if (!attackTarget) return;
-  const Vec3 end = attackTarget->Object().Position() + TrajectoryTools::CalculateUnitFuturePosition(*attackTarget, t) +
-                   Vec3{0, GVar::projectileAimHeightOffset, 0};
   const Vec3 start = Object().Position() + Vec3{attack->shootPositionOffset.x * FacingX(), attack->shootPositionOffset.y, 0};
+  // The shot leaves after the windup and flies its own arc: a walking target is led by both.
+  // A high arc's flight time hardly depends on its length, so a few rounds settle the lead.
+  const Unit& target = *attackTarget;
+  const float v = attack->projectileVelocity;
+  const Vec3 atRelease = target.Object().Position() + TrajectoryTools::CalculateUnitFuturePosition(target, attack->attackWindup) +
+                         Vec3{0, GVar::projectileAimHeightOffset, 0};
+  Vec3 end = atRelease;
+  for (int round = 0; round < kLeadRounds; ++round) {
+    const Vec3 direction = TrajectoryTools::CalculateShootingDirection(start, end, v, attack->useLowTrajectory);
+    const float flight = TrajectoryTools::CalculateProjectileFlyTime(direction, v, start.y - end.y);
+    end = atRelease + TrajectoryTools::CalculateUnitFuturePosition(target, flight);
+  }
   StartRoutine(FireProjectiles(start, end, attack, false));
 }
 

@@ -314,8 +314,8 @@ TEST_F(MatchRunTest, AScriptedMatchEndsWithTheRecordedWinnerAndHash) {
   const MatchRun run = RunMatch(ScriptedMatch(1, true, true));
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_TRUE(run.report.winner);
-  EXPECT_EQ(*run.report.winner, 1);
-  EXPECT_EQ(FormatStateHash(run.report.stateHash), "9933091f897741ab");
+  EXPECT_EQ(*run.report.winner, 0);
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), "cff774a7b1d92d27");
 }
 
 }  // namespace
