@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 #include <string>
 
 #include "ballistics/projectile.h"
@@ -33,7 +32,13 @@ namespace {
 
 constexpr int kLeadRounds = 3;
 
-Unit* UnitOf(const engine::Collider& collider) { return collider.Object().Root()->GetBehaviour<Unit>(); }
+// The unit a collider belongs to: on its body root (a kind may hang colliders elsewhere in its
+// tree), else on its topmost ancestor.
+Unit* UnitOf(const engine::Collider& collider) {
+  engine::SceneObject& object = collider.Object();
+  if (Unit* unit = object.BodyRoot()->GetBehaviour<Unit>()) return unit;
+  return object.Root()->GetBehaviour<Unit>();
+}
 
 engine::SceneObject* ChildOrNull(engine::SceneObject* parent, int index) {
   return parent && index < parent->ChildCount() ? parent->GetChild(index) : nullptr;
@@ -272,6 +277,7 @@ Unit* Unit::PollForTarget(float checkRange, Card::TargetingMode targetingMode) {
     const float facingX = FacingX();
     for (int32_t i = 0; i < Tools::rcColliderArrayLength; ++i) {
       engine::Collider* entry = Tools::rcColliderArray[static_cast<size_t>(i)];
+      if (!entry) continue;
       const Vec3 at = entry->Object().Position();
       if ((own.x - at.x) * facingX >= 0) continue;
       if (ignoreSmaller) {
@@ -501,25 +507,34 @@ engine::Routine Unit::AreaBlowRoutine(const AttackDataMelee& attack) {
   if (attack.attackWindup > 0) co_await engine::WaitSeconds{attack.attackWindup};
   if (!(health > 0)) co_return;
   const Vec3 facing = bodyPivot_ ? bodyPivot_->Right() : movementDirection;
-  const Vec3 centre = attack.areaCenterAtUnit ? Object().Position() : Object().Position() + facing * (attack.areaSize.x / 2);
+  const Vec3 own = Object().Position();
+  const Vec3 centre = attack.areaCenterAtUnit ? own : own + facing * (attack.areaSize.x / 2);
+  StrikeArea(attack, centre);
+  PlayUnitParticle(ParticleManager::Particle::ShockWave, centre);
+}
+
+void Unit::StrikeArea(const AttackDataMelee& attack, Vec3 centre) {
   const Vec3 half{std::fmax(0.0f, attack.areaSize.x / 2), std::fmax(0.0f, attack.areaSize.y / 2),
                   std::fmax(0.0f, attack.areaSize.z / 2)};
   const GameManager* gm = GameManager::instance;
   const uint32_t mask = gm ? (playerIndex == 1 ? gm->P1UnitMask : gm->P2UnitMask) : 0;
   Tools::rcColliderArrayLength =
       mask ? engine::Physics::OverlapBox(centre, half, Tools::rcColliderArray, engine::Quat::Identity(), mask) : 0;
-  const auto hits = std::span(Tools::rcColliderArray).first(static_cast<size_t>(Tools::rcColliderArrayLength));
-  for (size_t i = 0; i < hits.size(); ++i) {
-    Unit* victim = UnitOf(*hits[i]);
-    // A body of several colliders is struck once.
-    const auto earlier = hits.first(i);
-    if (!victim || std::any_of(earlier.begin(), earlier.end(), [&](engine::Collider* c) { return UnitOf(*c) == victim; }))
-      continue;
+  // The victims are taken out of the shared buffer before anyone is hurt: a death may run a
+  // kind's own query into it. A body of several colliders is struck once.
+  std::array<Unit*, Tools::kOverlapBufferSize> victims{};
+  size_t count = 0;
+  for (int32_t i = 0; i < Tools::rcColliderArrayLength; ++i) {
+    engine::Collider* entry = Tools::rcColliderArray[static_cast<size_t>(i)];
+    Unit* victim = entry ? UnitOf(*entry) : nullptr;
+    if (victim && std::find(victims.begin(), victims.begin() + count, victim) == victims.begin() + count)
+      victims[count++] = victim;
+  }
+  for (size_t i = 0; i < count; ++i) {
     float damage = 0;
     bool critical = false;
-    if (RollMeleeHit(attack, damage, critical)) victim->TakeDamage(damage, critical, true);
+    if (RollMeleeHit(attack, damage, critical)) victims[i]->TakeDamage(damage, critical, true);
   }
-  PlayUnitParticle(ParticleManager::Particle::ShockWave, centre);
 }
 
 void Unit::AttackRanged() {
@@ -533,12 +548,14 @@ void Unit::AttackRanged() {
   }
   attackCooldownTimer = attack->attackCooldown;
   if (!attackTarget) return;
-  const Vec3 start = Object().Position() + Vec3{attack->shootPositionOffset.x * FacingX(), attack->shootPositionOffset.y, 0};
+  const Vec3 offset = attack->shootPositionOffset;
+  const Vec3 start = Object().Position() + Vec3{offset.x * FacingX(), offset.y, 0};
   // The shot leaves after the windup and flies its own arc: a walking target is led by both.
   // A high arc's flight time hardly depends on its length, so a few rounds settle the lead.
   const Unit& target = *attackTarget;
   const float v = attack->projectileVelocity;
-  const Vec3 atRelease = target.Object().Position() + TrajectoryTools::CalculateUnitFuturePosition(target, attack->attackWindup) +
+  const Vec3 atRelease = target.Object().Position() +
+                         TrajectoryTools::CalculateUnitFuturePosition(target, attack->attackWindup) +
                          Vec3{0, GVar::projectileAimHeightOffset, 0};
   Vec3 end = atRelease;
   for (int round = 0; round < kLeadRounds; ++round) {
@@ -549,7 +566,8 @@ void Unit::AttackRanged() {
   StartRoutine(FireProjectiles(start, end, attack, false));
 }
 
-engine::Routine Unit::FireProjectiles(Vec3 startPos, Vec3 endPos, const AttackDataRanged* attack, bool deathProjectile) {
+engine::Routine Unit::FireProjectiles(Vec3 startPos, Vec3 endPos, const AttackDataRanged* attack,
+                                      bool deathProjectile) {
   if (!attack || !attack->projectileData) {
     engine::Log::Error(std::string(card ? ToString(card->unitId) : "Unknown") +
                            (attack ? ": its ranged attack names no projectile; nothing fired"
@@ -565,8 +583,9 @@ engine::Routine Unit::FireProjectiles(Vec3 startPos, Vec3 endPos, const AttackDa
     // Forward stays world forward; the shot's direction, less its forward part, is up.
     Vec3 up = direction - Vec3::Forward() * Vec3::Dot(direction, Vec3::Forward());
     if (up.SqrLength() == 0) up = Vec3::Up();
-    Projectile::Launch(startPos, engine::Quat::LookRotation(Vec3::Forward(), Normalized(up)), direction * v, playerIndex,
-                       *attack->projectileData, attack->friendlyFire, _collider);
+    const engine::Quat rotation = engine::Quat::LookRotation(Vec3::Forward(), Normalized(up));
+    Projectile::Launch(startPos, rotation, direction * v, playerIndex, *attack->projectileData, attack->friendlyFire,
+                       _collider);
     co_await engine::WaitSeconds{engine::Random::Range(0.05f, 0.1f)};
   }
 }

@@ -186,6 +186,8 @@ class Unit : public engine::Behaviour {
   void PlayAttackStart(const char* animation);
   engine::Routine SingleBlowRoutine(const AttackDataMelee& attack);
   engine::Routine AreaBlowRoutine(const AttackDataMelee& attack);
+  // Rolls and deals the area blow on every enemy unit touching the box around `centre`.
+  void StrikeArea(const AttackDataMelee& attack, engine::Vec3 centre);
   // One melee roll: hit, then critical; false when it misses.
   bool RollMeleeHit(const AttackDataMelee& attack, float& damage, bool& critical) const;
   void PlaceAt(engine::Vec3 drawnPosition);

@@ -70,7 +70,8 @@ class Field {
   }
   int ActiveProjectiles(ProjectileId id) {
     const auto& copies = units.Pooler().pooledProjectiles[static_cast<size_t>(id)].pooledObjects;
-    return static_cast<int>(std::count_if(copies.begin(), copies.end(), [](SceneObject* p) { return p->ActiveSelf(); }));
+    const auto active = [](SceneObject* p) { return p->ActiveSelf(); };
+    return static_cast<int>(std::count_if(copies.begin(), copies.end(), active));
   }
   UnitsWorld units;
 };
@@ -125,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Search,
     ::testing::Values(
         SearchCase{"NearestInFront", Mode::AllUnits, S::Small, 6, {{2, 0, S::Small}, {1, 0, S::Small}}, 1},
-        SearchCase{"HalfAUnitBehindIsNeverChosen", Mode::AllUnits, S::Small, 6, {{-0.5f, 0, S::Small}, {2.5f, 0, S::Small}}, 1},
+        SearchCase{"HalfAUnitBehindIsNeverChosen", Mode::AllUnits, S::Small, 6,
+                   {{-0.5f, 0, S::Small}, {2.5f, 0, S::Small}}, 1},
         SearchCase{"OutsideTheBox", Mode::AllUnits, S::Small, 6, {{4, 0, S::Small}}, -1},
         SearchCase{"EqualDistanceGoesToTheFirstReported", Mode::AllUnits, S::Small, 6,
                    {{1, 0.5f, S::Small}, {1, -0.5f, S::Small}}, 0},
