@@ -22,6 +22,7 @@
 #include "platform/render/trail_renderer.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/time.h"
+#include "units/object_pooler.h"
 #include "units/unit.h"
 
 using engine::Collider;
@@ -109,6 +110,23 @@ void Projectile::InitializeProjectile(int32_t newPlayerIndex, Vec3 newVelocity, 
   enemyDeflect = second ? GVar::LAYER_P1_DEFLECT : GVar::LAYER_P2_DEFLECT;
   flyTime = 0;
   deflectCount = 0;
+}
+
+Projectile* Projectile::Launch(Vec3 start, engine::Quat rotation, Vec3 velocity, int32_t side,
+                               const ProjectileData& data, bool friendlyFire, Collider* owner) {
+  ObjectPooler* pooler = ObjectPooler::instance;
+  if (!pooler) {
+    engine::Log::Error("Projectile::Launch: no object pooler; nothing launched");
+    return nullptr;
+  }
+  SceneObject* copy = pooler->GetPooledObject(ObjectPooler::Type::Projectile, static_cast<int32_t>(data.projectileId));
+  Projectile* projectile = copy ? copy->GetBehaviour<Projectile>() : nullptr;
+  if (!projectile) return nullptr;
+  copy->SetPosition(start);
+  copy->SetRotation(rotation);
+  projectile->ownerCollider = owner;
+  projectile->InitializeProjectile(side, velocity, &data, friendlyFire);
+  return projectile;
 }
 
 void Projectile::CalculateDamage() {

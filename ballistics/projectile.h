@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "match/shared_enums.h"
+#include "platform/core/quaternion.h"
 #include "platform/core/vector.h"
 #include "platform/scene/behaviour.h"
 
@@ -62,6 +63,11 @@ class Projectile : public engine::Behaviour {
   // ownerCollider to the shooter's collider).
   void InitializeProjectile(int32_t newPlayerIndex, engine::Vec3 newVelocity, const ProjectileData* newProjectileData,
                             bool friendlyFire);
+  // The one launch path of castles and units: a copy of the data's kind from the match's pool,
+  // placed at `start`, turned to `rotation`, then launched; null when the pool has none (it has
+  // said why). `owner` (the shooter's collider, or null) is never hit by this flight.
+  static Projectile* Launch(engine::Vec3 start, engine::Quat rotation, engine::Vec3 velocity, int32_t side,
+                            const ProjectileData& data, bool friendlyFire, engine::Collider* owner);
   void CalculateDamage();
   // Ends the flight where it is.
   void ResetVariables();

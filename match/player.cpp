@@ -422,16 +422,12 @@ engine::Routine Player::ProjectileVolleyRoutine(Vec3 start, std::shared_ptr<Voll
       target = e + TrajectoryTools::CalculateProjectileSpread() * (f * GVar::maxProjectileSpreadAmount * attack.projectileSpread);
     volley->projectileIndex = (volley->projectileIndex + 1) % static_cast<int32_t>(points.size());
     const Vec3 d = TrajectoryTools::CalculateShootingDirection(start, target, volley->velocity, volley->useLowTrajectory);
-    engine::SceneObject* copy =
-        pooler->GetPooledObject(ObjectPooler::Type::Projectile, static_cast<int32_t>(attack.projectileData->projectileId));
-    Projectile* projectile = copy ? copy->GetBehaviour<Projectile>() : nullptr;
+    Projectile* projectile = Projectile::Launch(start, engine::Quat::LookRotation(d), d * volley->velocity, playerIndex,
+                                                *attack.projectileData, GVar::friendlyFireEnabled, nullptr);
     if (!projectile) continue;  // the pool has said why
-    copy->SetPosition(start);
-    copy->SetForward(d);
-    projectile->InitializeProjectile(playerIndex, d * volley->velocity, attack.projectileData, GVar::friendlyFireEnabled);
     ++projectilesFired;
     if (i == 0 && VerticalSplit()) {
-      followTarget->SetTarget(copy);
+      followTarget->SetTarget(&projectile->Object());
       followTarget->followSpeed = GVar::cameraProjectileFollowSpeed;
     }
   }

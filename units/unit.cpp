@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "ballistics/projectile.h"
+#include "ballistics/trajectory_tools.h"
 #include "effects/audio_manager.h"
 #include "match/attack_data_melee.h"
 #include "match/attack_data_ranged.h"
@@ -28,7 +30,15 @@ using engine::Vec3;
 
 namespace {
 
-Unit* UnitOf(const engine::Collider& collider) { return collider.Object().Root()->GetBehaviour<Unit>(); }
+constexpr int kLeadRounds = 3;
+
+// The unit a collider belongs to: on its body root (a kind may hang colliders elsewhere in its
+// tree), else on its topmost ancestor.
+Unit* UnitOf(const engine::Collider& collider) {
+  engine::SceneObject& object = collider.Object();
+  if (Unit* unit = object.BodyRoot()->GetBehaviour<Unit>()) return unit;
+  return object.Root()->GetBehaviour<Unit>();
+}
 
 engine::SceneObject* ChildOrNull(engine::SceneObject* parent, int index) {
   return parent && index < parent->ChildCount() ? parent->GetChild(index) : nullptr;
@@ -248,21 +258,54 @@ void Unit::PlaceAt(Vec3 drawnPosition) { Object().SetPosition(drawnPosition); }
 
 // --- target finding ---------------------------------------------------------------------------
 
-Unit* Unit::PollForTarget(float /*checkRange*/, Card::TargetingMode /*targetingMode*/) {
-  // Until field units search for enemies, every unit marches along its lane to the castle.
-  return nullptr;
+Unit* Unit::PollForTarget(float checkRange, Card::TargetingMode targetingMode) {
+  const GameManager* gm = GameManager::instance;
+  // No range (or none that means anything) sees nobody; a castle-only unit never looks.
+  if (!gm || !(checkRange > 0) || !std::isfinite(checkRange) || targetingMode == Card::TargetingMode::CastleOnly)
+    return nullptr;
+  const uint32_t mask = playerIndex == 1 ? gm->P1UnitMask : gm->P2UnitMask;
+  const Vec3 own = Object().Position();
+  const float half = checkRange * 0.5f;
+  Tools::rcColliderArrayLength =
+      engine::Physics::OverlapBox(own, {half, 0.5f, half}, Tools::rcColliderArray, engine::Quat::Identity(), mask);
+  float closestDist = 9999;
+  engine::Collider* closestUnit = nullptr;
+  if (targetingMode == Card::TargetingMode::Special) {
+    SpecialTargetCheck(Tools::rcColliderArray, closestDist, closestUnit);
+  } else {
+    const bool ignoreSmaller = targetingMode == Card::TargetingMode::IgnoreSmallerUnits;
+    const float facingX = FacingX();
+    for (int32_t i = 0; i < Tools::rcColliderArrayLength; ++i) {
+      engine::Collider* entry = Tools::rcColliderArray[static_cast<size_t>(i)];
+      if (!entry) continue;
+      const Vec3 at = entry->Object().Position();
+      if ((own.x - at.x) * facingX >= 0) continue;
+      if (ignoreSmaller) {
+        const Unit* other = UnitOf(*entry);
+        if (!other || !other->card || other->card->size < currentSize) continue;
+      }
+      const float d = Vec3::Distance(own, at);
+      // Strictly nearer: of two at the same distance the query's first report wins.
+      if (d < closestDist) {
+        closestDist = d;
+        closestUnit = entry;
+      }
+    }
+  }
+  return closestUnit ? UnitOf(*closestUnit) : nullptr;
 }
 
 void Unit::TargetSolver(Unit*& newTarget, TargetPriority& priority) {
-  if (!card || !primaryAttack) return;
+  if (!card) return;
+  // Without a melee attack there is no primary range: the ranged attack alone searches.
   if (!attackTarget) {
-    newTarget = PollForTarget(primaryAttack->attackRange, card->targetingMode);
+    newTarget = primaryAttack ? PollForTarget(primaryAttack->attackRange, card->targetingMode) : nullptr;
     priority = TargetPriority::Primary;
     if (!newTarget && secondaryAttack) {
       newTarget = PollForTarget(secondaryAttack->attackRange, card->targetingMode);
       priority = TargetPriority::Secondary;
     }
-  } else if (attackTargetPriority == TargetPriority::Secondary && secondaryAttack &&
+  } else if (attackTargetPriority == TargetPriority::Secondary && primaryAttack && secondaryAttack &&
              secondaryAttack->alwaysCheckForNewTarget) {
     newTarget = PollForTarget(primaryAttack->attackRange, card->targetingMode);
     priority = TargetPriority::Primary;
@@ -282,11 +325,10 @@ bool Unit::AttackTargetIsValid() const {
   const Unit* target = attackTarget;
   if (!target || target->deathCount != targetDeathCount || target->status == Status::Fleeing) return false;
   if (riderUnit) return riderUnit->status == Status::Attacking;
-  const float facingX = bodyPivot_ ? bodyPivot_->Right().x : movementDirection.x;
   const Vec3 own = Object().Position();
   const Vec3 other = target->Object().Position();
-  if ((own.x - other.x) * facingX > 1) return false;
-  const AttackDataBase* attack = attackTargetPriority == TargetPriority::Secondary ? secondaryAttack : primaryAttack;
+  if ((own.x - other.x) * FacingX() > 1) return false;
+  const AttackDataBase* attack = ChosenAttack();
   return attack && Vec3::Distance(own, other) <= attack->attackRange;
 }
 
@@ -380,7 +422,7 @@ void Unit::ContactPush(engine::Collider& other) {
 void Unit::AttackUpdate() {
   currentVelocity = Vec3::Zero();
   if (riderUnit) return;
-  const AttackDataBase* attack = attackTargetPriority == TargetPriority::Secondary ? secondaryAttack : primaryAttack;
+  const AttackDataBase* attack = ChosenAttack();
   if (attack) {
     switch (attack->attackType) {
       case Card::AttackType::SingleMelee:
@@ -397,15 +439,155 @@ void Unit::AttackUpdate() {
   if (mountUnit && mountUnit->animator) mountUnit->animator->Play("Idle", 0);
 }
 
-// The three attacks and the volley come with the fight between field units; nothing reaches
-// them before a target search finds an enemy.
-void Unit::AttackSingleMelee(const AttackDataBase& /*attack*/) {}
-void Unit::AttackAreaMelee(const AttackDataBase& /*attack*/, const char* /*animation*/) {}
-void Unit::AttackRanged() {}
+const AttackDataBase* Unit::ChosenAttack() const {
+  return attackTargetPriority == TargetPriority::Secondary ? secondaryAttack : primaryAttack;
+}
 
-engine::Routine Unit::FireProjectiles(Vec3 /*startPos*/, Vec3 /*endPos*/, const AttackDataRanged* /*attack*/,
-                                      bool /*deathProjectile*/) {
-  co_return;
+float Unit::FacingX() const { return bodyPivot_ ? bodyPivot_->Right().x : movementDirection.x; }
+
+const AttackDataMelee* Unit::MeleeDataOf(const AttackDataBase& attack) {
+  // Attack data carries no kind of its own: melee data is what the card lists as melee.
+  const bool melee = card && (&attack == card->meleeAttack ||
+                              std::find(card->specialMeleeAttackArray.begin(), card->specialMeleeAttackArray.end(),
+                                        &attack) != card->specialMeleeAttackArray.end());
+  if (melee) return static_cast<const AttackDataMelee*>(&attack);
+  engine::Log::Error(std::string(card ? ToString(card->unitId) : "Unknown") +
+                         ": a melee attack is not among the card's melee attacks; no blow",
+                     &Object());
+  // The wait keeps the failed attack from repeating every frame.
+  attackCooldownTimer = attack.attackCooldown;
+  return nullptr;
+}
+
+void Unit::PlayAttackStart(const char* animation) {
+  PlayUnitEffect(AudioManager::Sound::UnitAttack, 0.1f);
+  if (animator) animator->Play(animation, 0, 0);
+}
+
+void Unit::AttackSingleMelee(const AttackDataBase& attack) {
+  const AttackDataMelee* melee = MeleeDataOf(attack);
+  if (!melee) return;
+  PlayAttackStart(mountUnit ? "RideAttack" : "AttackMelee");
+  StartRoutine(SingleBlowRoutine(*melee));
+}
+
+engine::Routine Unit::SingleBlowRoutine(const AttackDataMelee& attack) {
+  attackCooldownTimer = attack.attackCooldown;
+  Unit* const target = attackTarget;
+  const int32_t life = targetDeathCount;
+  if (attack.attackWindup > 0) co_await engine::WaitSeconds{attack.attackWindup};
+  // The blow is for the life it was aimed at: not for a target that died, went back to its
+  // pool or was given up during the swing.
+  if (!(health > 0) || !target || attackTarget != target || target->deathCount != life ||
+      !target->Object().ActiveInHierarchy())
+    co_return;
+  float damage = 0;
+  bool critical = false;
+  if (RollMeleeHit(attack, damage, critical)) target->TakeDamage(damage, critical, true);
+}
+
+bool Unit::RollMeleeHit(const AttackDataMelee& attack, float& damage, bool& critical) const {
+  const float hit = engine::Random::Range(0.0f, 1.0f);
+  if (!(hit < (card ? card->attackHitChance : 0))) return false;
+  const float crit = engine::Random::Range(0.0f, 1.0f);
+  critical = crit < GVar::criticalAttackChance;
+  damage = critical ? attack.damageToUnitsRange.max : attack.damageToUnitsRange.GetRandomValue();
+  return true;
+}
+
+void Unit::AttackAreaMelee(const AttackDataBase& attack, const char* animation) {
+  const AttackDataMelee* melee = MeleeDataOf(attack);
+  if (!melee) return;
+  PlayAttackStart(animation ? animation : "AttackMelee");
+  StartRoutine(AreaBlowRoutine(*melee));
+}
+
+engine::Routine Unit::AreaBlowRoutine(const AttackDataMelee& attack) {
+  attackCooldownTimer = attack.attackCooldown;
+  if (attack.attackWindup > 0) co_await engine::WaitSeconds{attack.attackWindup};
+  if (!(health > 0)) co_return;
+  const Vec3 facing = bodyPivot_ ? bodyPivot_->Right() : movementDirection;
+  const Vec3 own = Object().Position();
+  const Vec3 centre = attack.areaCenterAtUnit ? own : own + facing * (attack.areaSize.x / 2);
+  StrikeArea(attack, centre);
+  PlayUnitParticle(ParticleManager::Particle::ShockWave, centre);
+}
+
+void Unit::StrikeArea(const AttackDataMelee& attack, Vec3 centre) {
+  const Vec3 half{std::fmax(0.0f, attack.areaSize.x / 2), std::fmax(0.0f, attack.areaSize.y / 2),
+                  std::fmax(0.0f, attack.areaSize.z / 2)};
+  const GameManager* gm = GameManager::instance;
+  const uint32_t mask = gm ? (playerIndex == 1 ? gm->P1UnitMask : gm->P2UnitMask) : 0;
+  Tools::rcColliderArrayLength =
+      mask ? engine::Physics::OverlapBox(centre, half, Tools::rcColliderArray, engine::Quat::Identity(), mask) : 0;
+  // The victims are taken out of the shared buffer before anyone is hurt: a death may run a
+  // kind's own query into it. A body of several colliders is struck once.
+  std::array<Unit*, Tools::kOverlapBufferSize> victims{};
+  size_t count = 0;
+  for (int32_t i = 0; i < Tools::rcColliderArrayLength; ++i) {
+    engine::Collider* entry = Tools::rcColliderArray[static_cast<size_t>(i)];
+    Unit* victim = entry ? UnitOf(*entry) : nullptr;
+    if (victim && std::find(victims.begin(), victims.begin() + count, victim) == victims.begin() + count)
+      victims[count++] = victim;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    float damage = 0;
+    bool critical = false;
+    if (RollMeleeHit(attack, damage, critical)) victims[i]->TakeDamage(damage, critical, true);
+  }
+}
+
+void Unit::AttackRanged() {
+  PlayAttackStart("AttackRanged");
+  const AttackDataRanged* attack = card ? card->rangedAttack : nullptr;
+  if (!attack) {
+    engine::Log::Error(std::string(card ? ToString(card->unitId) : "Unknown") + " has no ranged attack; nothing fired",
+                       &Object());
+    if (const AttackDataBase* chosen = ChosenAttack()) attackCooldownTimer = chosen->attackCooldown;
+    return;
+  }
+  attackCooldownTimer = attack->attackCooldown;
+  if (!attackTarget) return;
+  const Vec3 offset = attack->shootPositionOffset;
+  const Vec3 start = Object().Position() + Vec3{offset.x * FacingX(), offset.y, 0};
+  // The shot leaves after the windup and flies its own arc: a walking target is led by both.
+  // A high arc's flight time hardly depends on its length, so a few rounds settle the lead.
+  const Unit& target = *attackTarget;
+  const float v = attack->projectileVelocity;
+  const Vec3 atRelease = target.Object().Position() +
+                         TrajectoryTools::CalculateUnitFuturePosition(target, attack->attackWindup) +
+                         Vec3{0, GVar::projectileAimHeightOffset, 0};
+  Vec3 end = atRelease;
+  for (int round = 0; round < kLeadRounds; ++round) {
+    const Vec3 direction = TrajectoryTools::CalculateShootingDirection(start, end, v, attack->useLowTrajectory);
+    const float flight = TrajectoryTools::CalculateProjectileFlyTime(direction, v, start.y - end.y);
+    end = atRelease + TrajectoryTools::CalculateUnitFuturePosition(target, flight);
+  }
+  StartRoutine(FireProjectiles(start, end, attack, false));
+}
+
+engine::Routine Unit::FireProjectiles(Vec3 startPos, Vec3 endPos, const AttackDataRanged* attack,
+                                      bool deathProjectile) {
+  if (!attack || !attack->projectileData) {
+    engine::Log::Error(std::string(card ? ToString(card->unitId) : "Unknown") +
+                           (attack ? ": its ranged attack names no projectile; nothing fired"
+                                   : ": no ranged attack to fire; nothing fired"),
+                       &Object());
+    co_return;
+  }
+  if (attack->attackWindup > 0) co_await engine::WaitSeconds{attack->attackWindup};
+  const float v = deathProjectile ? GVar::deathProjectileVelocity : attack->projectileVelocity;
+  for (int32_t i = 0; i < attack->projectileAmount; ++i) {
+    const Vec3 aim = endPos + TrajectoryTools::CalculateProjectileSpread() * attack->projectileSpread;
+    const Vec3 direction = TrajectoryTools::CalculateShootingDirection(startPos, aim, v, attack->useLowTrajectory);
+    // Forward stays world forward; the shot's direction, less its forward part, is up.
+    Vec3 up = direction - Vec3::Forward() * Vec3::Dot(direction, Vec3::Forward());
+    if (up.SqrLength() == 0) up = Vec3::Up();
+    const engine::Quat rotation = engine::Quat::LookRotation(Vec3::Forward(), Normalized(up));
+    Projectile::Launch(startPos, rotation, direction * v, playerIndex, *attack->projectileData, attack->friendlyFire,
+                       _collider);
+    co_await engine::WaitSeconds{engine::Random::Range(0.05f, 0.1f)};
+  }
 }
 
 // --- damage and death ------------------------------------------------------------------------

@@ -26,6 +26,7 @@ class MeshRenderer;
 class SceneObject;
 }  // namespace engine
 struct AttackDataBase;
+struct AttackDataMelee;
 struct AttackDataRanged;
 
 class Unit : public engine::Behaviour {
@@ -176,6 +177,19 @@ class Unit : public engine::Behaviour {
   bool IgnoresDamage(bool critical, bool canBeParried);
   void PlayDeathPose();
   engine::Routine TippingRoutine();
+  // The attack the remembered target was chosen for.
+  const AttackDataBase* ChosenAttack() const;
+  // x of the facing axis: +1 or -1 while the body pivot is not otherwise turned.
+  float FacingX() const;
+  // The melee data behind an attack, or null (logged, the attack's cooldown started).
+  const AttackDataMelee* MeleeDataOf(const AttackDataBase& attack);
+  void PlayAttackStart(const char* animation);
+  engine::Routine SingleBlowRoutine(const AttackDataMelee& attack);
+  engine::Routine AreaBlowRoutine(const AttackDataMelee& attack);
+  // Rolls and deals the area blow on every enemy unit touching the box around `centre`.
+  void StrikeArea(const AttackDataMelee& attack, engine::Vec3 centre);
+  // One melee roll: hit, then critical; false when it misses.
+  bool RollMeleeHit(const AttackDataMelee& attack, float& damage, bool& critical) const;
   void PlaceAt(engine::Vec3 drawnPosition);
 
   engine::SceneObject* bodyPivot_ = nullptr;

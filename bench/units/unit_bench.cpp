@@ -1,5 +1,5 @@
 // Field units: what a spawn and a return to the pool cost (allocations: the target is 0), and a
-// headless match frame with 200 units walking their lanes.
+// headless match frame with 200 units walking their lanes, or fighting.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -58,5 +58,33 @@ void BM_FrameWith200WalkingUnits(benchmark::State& state) {
   state.counters["units"] = static_cast<double>(field.size());
 }
 BENCHMARK(BM_FrameWith200WalkingUnits)->Unit(benchmark::kMicrosecond);
+
+// Two blocks of 100 grunts that meet at the middle and stay locked in melee: nobody can die
+// (their health is out of reach), so every measured frame has the same crowd searching,
+// striking, being struck and pushing.
+void BM_FrameWith200FightingUnits(benchmark::State& state) {
+  engine::LogCapture quiet;
+  UnitsWorld units;
+  units.Start();
+  const Card* card = units.CardOf(Card::CardId::Card_Grunt);
+  std::vector<Unit*> field;
+  for (int side = 0; side < 2; ++side) {
+    UnitSpawner& spawner = units.Spawner(side);
+    for (int i = 0; i < 100; ++i) {
+      const float across = -3.0f + 6.0f * static_cast<float>(i % 10) / 9.0f;
+      const float along = 0.6f + static_cast<float>(i / 10) * 0.7f;
+      Unit* unit = spawner.SpawnSingleUnit(card, {side ? along : -along, 0, across});
+      unit->health = unit->maxHealth = 1e9f;
+      field.push_back(unit);
+    }
+  }
+  units.StepSeconds(5);  // the blocks close up and the fight settles
+  for (auto _ : state) units.Step();
+  int fighting = 0;
+  for (const Unit* u : field) fighting += u->status == Unit::Status::Attacking ? 1 : 0;
+  state.counters["units"] = static_cast<double>(field.size());
+  state.counters["attacking_at_end"] = fighting;
+}
+BENCHMARK(BM_FrameWith200FightingUnits)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
