@@ -43,8 +43,8 @@ TEST(Giant, TheLastStompOfItsCardIsItsSecondAttack) {
   EXPECT_EQ(giant->primaryAttack, card.meleeAttack);
 }
 
-// Side 0's giant at x −5 dies facing +x; its body lands on the box from x −3.8 to −1.3, z −0.6
-// to 0.6 (1.45 ahead, half extents 1.25 × 1 × 0.6) 1.35 s later.
+// Side 0's giant at x −5 dies facing +x; 1.35 s later its body lands on the box from x −4.8 to
+// −2.3, z −0.6 to 0.6 (centred 1.45 ahead, half extents 1.25 × 1 × 0.6). A grunt is 0.5 wide.
 TEST(Giant, ItsFallCrushesBothSidesInTheBoxAheadAndOnlyThere) {
   UnitsWorld units;
   units.Start();
@@ -53,9 +53,9 @@ TEST(Giant, ItsFallCrushesBothSidesInTheBoxAheadAndOnlyThere) {
   Unit* friendAhead = Standing(units, 0, CardId::Card_Grunt, {-3.55f, 0, -0.3f});
   Unit* enemyAhead = Standing(units, 1, CardId::Card_Grunt, {-3.55f, 0, 0.3f});
   Unit* leaves = Standing(units, 1, CardId::Card_Grunt, {-2.6f, 0, 0});
-  Unit* beyond = Standing(units, 1, CardId::Card_Grunt, {-0.9f, 0, 0});
-  Unit* aside = Standing(units, 0, CardId::Card_Grunt, {-3.55f, 0, 1.0f});
-  Unit* behind = Standing(units, 1, CardId::Card_Grunt, {-6.6f, 0, 0});
+  Unit* beyond = Standing(units, 1, CardId::Card_Grunt, {-2.0f, 0, 0});
+  Unit* aside = Standing(units, 0, CardId::Card_Grunt, {-3.55f, 0, 0.9f});
+  Unit* behind = Standing(units, 1, CardId::Card_Grunt, {-5.1f, 0, 0});
   giant->DeathActions(false);
 
   units.StepSeconds(0.5f);
