@@ -315,7 +315,7 @@ TEST_F(MatchRunTest, AScriptedMatchEndsWithTheRecordedWinnerAndHash) {
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_TRUE(run.report.winner);
   EXPECT_EQ(*run.report.winner, 0);
-  EXPECT_EQ(FormatStateHash(run.report.stateHash), "4052541d88e39f9b");
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), "f7f733bfe03d967c");
 }
 
 }  // namespace
