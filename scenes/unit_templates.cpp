@@ -23,7 +23,10 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "scenes/scene_registry.h"
+#include "units/giant.h"
 #include "units/grunt.h"
+#include "units/horse.h"
+#include "units/knight.h"
 
 using namespace engine;
 
@@ -394,14 +397,29 @@ void BuildPlainUnit(SceneObject& root) {
   BuildUnitBody(root, kName, *root.AddBehaviour<Grunt>());
 }
 
+// The giant's stomp: the whole body drops onto its heels and rises again.
+void BuildGiant(SceneObject& root) {
+  BuildUnitBody(root, "Giant", *root.AddBehaviour<Giant>());
+  auto* animator = root.GetChild(0)->GetChild(0)->GetBehaviour<Animator>();
+  auto controller = std::make_shared<AnimatorController>(*animator->Controller());
+  AnimationClip stomp;
+  stomp.length = 0.8f;
+  stomp.loop = false;
+  stomp.tracks.push_back(AnimationTrack::Swing("", {0, 0, 6}, {0, -0.25f, 0}, 0.5f));
+  controller->AddState("AttackStomp", stomp);
+  animator->SetController(std::move(controller));
+}
+void BuildKnight(SceneObject& root) { BuildUnitBody(root, "Knight", *root.AddBehaviour<Knight>()); }
+void BuildHorse(SceneObject& root) { BuildUnitBody(root, "Horse", *root.AddBehaviour<Horse>()); }
+
 constexpr char kGrunt[] = "Grunt", kArcher[] = "Archer", kOgre[] = "Ogre", kGiant[] = "Giant", kKnight[] = "Knight",
                kHorse[] = "Horse", kDragon[] = "Dragon", kMage[] = "Mage";
 const RegisterTemplate kGruntTemplate{kGrunt, BuildPlainUnit<kGrunt>};
 const RegisterTemplate kArcherTemplate{kArcher, BuildPlainUnit<kArcher>};
 const RegisterTemplate kOgreTemplate{kOgre, BuildPlainUnit<kOgre>};
-const RegisterTemplate kGiantTemplate{kGiant, BuildPlainUnit<kGiant>};
-const RegisterTemplate kKnightTemplate{kKnight, BuildPlainUnit<kKnight>};
-const RegisterTemplate kHorseTemplate{kHorse, BuildPlainUnit<kHorse>};
+const RegisterTemplate kGiantTemplate{kGiant, BuildGiant};
+const RegisterTemplate kKnightTemplate{kKnight, BuildKnight};
+const RegisterTemplate kHorseTemplate{kHorse, BuildHorse};
 const RegisterTemplate kDragonTemplate{kDragon, BuildPlainUnit<kDragon>};
 const RegisterTemplate kMageTemplate{kMage, BuildPlainUnit<kMage>};
 

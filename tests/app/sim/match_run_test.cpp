@@ -317,7 +317,7 @@ TEST_F(MatchRunTest, AScriptedMatchEndsWithTheRecordedWinnerAndHash) {
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_TRUE(run.report.winner);
   EXPECT_EQ(*run.report.winner, 1);
-  EXPECT_EQ(FormatStateHash(run.report.stateHash), "7ac457803c9e99df");
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), "b25292d6d0f62d60");
 }
 
 }  // namespace
