@@ -3,6 +3,7 @@
 // "Ballista", "Trebuchet", "CastleMage" with its staff), carrying a CastleUnit.
 #include "platform/scene/scene_object.h"
 #include "scenes/scene_registry.h"
+#include "scenes/unit_kind_templates.h"
 #include "scenes/unit_templates.h"
 #include "units/castle_unit.h"
 
@@ -20,6 +21,6 @@ constexpr char kCastleArcher[] = "CastleArcher", kBallista[] = "Ballista", kTreb
 const RegisterTemplate kCastleArcherTemplate{kCastleArcher, BuildDefender<kCastleArcher, CastleUnit>};
 const RegisterTemplate kBallistaTemplate{kBallista, BuildDefender<kBallista, CastleUnit>};
 const RegisterTemplate kTrebuchetTemplate{kTrebuchet, BuildDefender<kTrebuchet, CastleUnit>};
-const RegisterTemplate kCastleMageTemplate{kCastleMage, BuildDefender<kCastleMage, Castle_Mage>};
+const RegisterTemplate kCastleMageTemplate{kCastleMage, BuildCastleMage};
 
 }  // namespace

@@ -193,12 +193,13 @@ bool SceneFile::Report() const {
   return Ok();
 }
 
-engine::Curve SceneFile::PhaseCurve(std::string_view path, const engine::Curve& fallback) {
+engine::Curve SceneFile::PhaseCurve(std::string_view path, const engine::Curve& fallback, float minValue,
+                                    float maxValue) {
   std::vector<engine::Keyframe> keys;
   const size_t count = Count(path);
   for (size_t i = 0; i < count; ++i) {
     const std::string at = std::string(path) + "." + std::to_string(i);
-    keys.push_back({Number(at + ".time", 0, 0, 1), Number(at + ".value", 0, 0, 1), Number(at + ".in", 0, -1000, 1000),
+    keys.push_back({Number(at + ".time", 0, 0, 1), Number(at + ".value", 0, minValue, maxValue), Number(at + ".in", 0, -1000, 1000),
                     Number(at + ".out", 0, -1000, 1000)});
   }
   engine::Curve curve;

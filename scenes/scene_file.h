@@ -29,10 +29,11 @@ class SceneFile {
   // [r, g, b] or [r, g, b, a], each in [0, 1].
   engine::Color Colour(std::string_view path, engine::Color fallback);
   std::string Text(std::string_view path, std::string fallback);
-  // An array of keys {time, value, in, out} with time and value in [0, 1]: a curve evaluated
-  // at a phase. A bad or empty curve is one problem (none when the array is absent) and
-  // gives `fallback`.
-  engine::Curve PhaseCurve(std::string_view path, const engine::Curve& fallback);
+  // An array of keys {time, value, in, out} with time in [0, 1] and value in [minValue,
+  // maxValue]: a curve evaluated at a phase. A bad or empty curve is one problem (none when
+  // the array is absent) and gives `fallback`.
+  engine::Curve PhaseCurve(std::string_view path, const engine::Curve& fallback, float minValue = 0,
+                           float maxValue = 1);
   // Whether the file gives `path`; for optional values, which are then read as usual.
   bool Has(std::string_view path);
   // Items of the array at `path` (0, with a problem, when it is not an array).

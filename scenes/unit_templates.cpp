@@ -23,6 +23,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "scenes/scene_registry.h"
+#include "scenes/unit_kind_templates.h"
 #include "units/giant.h"
 #include "units/grunt.h"
 #include "units/horse.h"
@@ -79,6 +80,15 @@ Parts Scaled(const Parts& parts, float scale) {
   const Mat4 s = Mat4::Scale(Vec3::One() * scale);
   for (const Mesh::Part& p : parts) scaled.push_back({p.mesh, s * p.transform, p.color});
   return scaled;
+}
+
+// A model built facing +x turned to face its forward axis (+z), for kinds whose code steers
+// the model by its forward axis.
+Parts NoseForward(const Parts& parts) {
+  Parts turned;
+  const Mat4 turn = Mat4::TRS({}, Quat::AngleAxis(-90, Vec3::Up()), Vec3::One());
+  for (const Mesh::Part& p : parts) turned.push_back({p.mesh, turn * p.transform, p.color});
+  return turned;
 }
 
 // A field kind shrunk to stand on a castle floor.
@@ -216,18 +226,18 @@ std::vector<Look> Looks() {
                    0.32f, 1.7f, true, 2.0f, 0.9f, 0.6f, {{0, 0.95f, 0}, {0.4f, 1.1f, 0.2f}, {-0.4f, 1.1f, -0.2f}}, 0.05f});
   looks.push_back({"Dragon",
                    [] {
-                     return Parts{{Mesh::Capsule(0.45f, 2.0f, 14), At({0, 0.6f, 0}, {0, 0, 90}), kWhite},
+                     return NoseForward({{Mesh::Capsule(0.45f, 2.0f, 14), At({0, 0.6f, 0}, {0, 0, 90}), kWhite},
                                   {Mesh::Capsule(0.2f, 0.9f, 10), At({1.05f, 0.95f, 0}, {0, 0, -50}), kWhite},
-                                  {Mesh::Cone(0.25f, 1.4f, 10), At({-1.55f, 0.55f, 0}, {0, 0, 95}), kWhite}};
+                                  {Mesh::Cone(0.25f, 1.4f, 10), At({-1.55f, 0.55f, 0}, {0, 0, 95}), kWhite}});
                    },
                    [] {
-                     return Parts{{Mesh::Box({0.55f, 0.3f, 0.32f}), At({1.45f, 1.25f, 0}), kDragonScale},
+                     return NoseForward({{Mesh::Box({0.55f, 0.3f, 0.32f}), At({1.45f, 1.25f, 0}), kDragonScale},
                                   {Mesh::Cone(0.05f, 0.25f, 6), At({1.35f, 1.5f, 0.1f}), kWhite},
                                   {Mesh::Cone(0.05f, 0.25f, 6), At({1.35f, 1.5f, -0.1f}), kWhite},
                                   {Mesh::Box({1.2f, 0.04f, 1.8f}), At({0, 0.95f, 1.1f}, {-20, 0, 0}), kWing},
-                                  {Mesh::Box({1.2f, 0.04f, 1.8f}), At({0, 0.95f, -1.1f}, {20, 0, 0}), kWing}};
+                                  {Mesh::Box({1.2f, 0.04f, 1.8f}), At({0, 0.95f, -1.1f}, {20, 0, 0}), kWing}});
                    },
-                   0.5f, 2.4f, true, 2.0f, 1.3f, 1.0f, {{0, 0.6f, 0}, {0.5f, 0.8f, 0.3f}, {-0.5f, 0.8f, -0.3f}}, 0.15f});
+                   0.5f, 2.4f, true, 2.0f, 1.3f, 1.0f, {{0, 0.6f, 0}, {-0.3f, 0.8f, 0.5f}, {0.3f, 0.8f, -0.5f}}, 0.15f});
   looks.push_back({"Mage",
                    [] {
                      return Parts{{Mesh::Cone(0.32f, 1.0f, 14), At({0, 0.5f, 0}), kWhite},
@@ -420,7 +430,7 @@ const RegisterTemplate kOgreTemplate{kOgre, BuildPlainUnit<kOgre>};
 const RegisterTemplate kGiantTemplate{kGiant, BuildGiant};
 const RegisterTemplate kKnightTemplate{kKnight, BuildKnight};
 const RegisterTemplate kHorseTemplate{kHorse, BuildHorse};
-const RegisterTemplate kDragonTemplate{kDragon, BuildPlainUnit<kDragon>};
-const RegisterTemplate kMageTemplate{kMage, BuildPlainUnit<kMage>};
+const RegisterTemplate kDragonTemplate{kDragon, BuildDragon};
+const RegisterTemplate kMageTemplate{kMage, BuildMage};
 
 }  // namespace

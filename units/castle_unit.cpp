@@ -6,6 +6,7 @@
 #include "match/game_manager.h"
 #include "match/gvar.h"
 #include "match/player.h"
+#include "match/spell_data.h"
 #include "platform/core/log.h"
 #include "platform/physics/collider.h"
 #include "platform/render/animator.h"
@@ -26,8 +27,16 @@ void CastleUnit::PostDeathActions() {
   if (side && side->floorUI) side->floorUI->DefenderDied(floorIndex);
 }
 
+void Castle_Mage::PostInstantiationActions() { deflect.Build(*this); }
+
 bool Castle_Mage::CastSpell() {
-  engine::Log::Info("Castle mage of side " + std::to_string(playerIndex) +
-                    ": the deflect spell is not in the game yet; the spell floor stays loaded");
-  return false;
+  const SpellData* spell = card ? card->spellData : nullptr;
+  if (!spell || !deflect.Ready()) {
+    engine::Log::Warning("Castle mage of side " + std::to_string(playerIndex) +
+                         " has no shield to raise; the spell floor stays loaded", &Object());
+    return false;
+  }
+  if (animator) animator->Play("SpellDeflect", 0, 0);
+  StartRoutine(deflect.SpellEffects(*this, spell->castingTime, false));
+  return true;
 }

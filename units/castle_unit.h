@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "units/deflect.h"
 #include "units/unit.h"
 
 class CastleUnit : public Unit {
@@ -29,9 +30,14 @@ class CastleUnit : public Unit {
   bool OverrideMovementUpdate() override { return true; }
 };
 
-// The castle mage on the spell floor. Its deflect spell is not in the game yet: a cast asks
-// for it, says so once per touch, and leaves the floor loaded.
+// The castle mage on the spell floor: a touch of its ready floor raises its deflect shield
+// where it stands; the floor's countdown spaces the casts.
 class Castle_Mage : public CastleUnit {
  public:
+  Deflect deflect;
+
   bool CastSpell() override;
+
+ protected:
+  void PostInstantiationActions() override;
 };

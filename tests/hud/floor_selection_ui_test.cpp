@@ -172,18 +172,20 @@ TEST_F(Floors, TouchesByFiringMode) {
   EXPECT_EQ(Label(2), "0");
 }
 
-TEST_F(Floors, TheSpellFloorAsksForItsSpellOnlyWhenReady) {
+TEST_F(Floors, TheSpellFloorCastsOnlyWhenReadyAndEmptiesOnACast) {
   Start();
   Player& p = Side(0);
   LogCapture log;
   Ui().RemoveReadyShooters(3);
+  const float countdown = Ui().cardCooldowns[3];
   Ui().FloorSelectionTouched(3);
   EXPECT_EQ(log.Lines().size(), 0u) << "nothing ready: ignored silently";
+  EXPECT_FLOAT_EQ(Ui().cardCooldowns[3], countdown);
   Ui().RefreshCooldowns();
   Ui().FloorSelectionTouched(3);
-  ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_NE(log.Lines()[0].text.find("deflect spell"), std::string::npos);
-  EXPECT_TRUE(Ui().IsLoaded(3)) << "no spell cast, so the floor stays loaded";
+  EXPECT_EQ(log.Lines().size(), 0u);
+  EXPECT_FALSE(Ui().IsLoaded(3)) << "the spell was cast, so the floor empties";
+  EXPECT_GT(Ui().cardCooldowns[3], 0);
   EXPECT_EQ(p.selectedFloor, 0);
 }
 
