@@ -11,6 +11,7 @@ std::string SimUsage() {
          "       siegeline-sim --match [--mission N] [--profile FILE] [--max-seconds S]\n"
          "                     [--spawn] [--volleys] [--dt SECONDS] [--seed N] [--json]\n"
          "                     [--hash-every N]\n"
+         "                     [--touches FILE]\n"
          "\n"
          "  --frames N         frames to run, 0 to " + frames + " (default 600; not with --match)\n"
          "  --dt SECONDS       frame time of every frame, 0.0001 to 1 (default 1/60)\n"
@@ -28,6 +29,8 @@ std::string SimUsage() {
          "  --volleys          both sides fire each loaded archer, ballista and trebuchet floor\n"
          "                     at the enemy squad nearest to their castle\n"
          "  --hash-every N     print the state hash to stderr every N frames, 1 to " + frames + "\n"
+         "  --touches FILE     replay the scripted touches of FILE (a JSON list of events; an\n"
+         "                     unreadable file ends the run with exit code 1)\n"
          "  --help, -h         print this and end\n"
          "Runs headless and silent, as fast as the CPU allows. Without --match it steps the\n"
          "bare frame loop and prints what each phase cost. Reads the game's content from\n"
@@ -77,6 +80,9 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
       if (matchOnly.empty()) matchOnly = name;
     } else if (line.Is("--hash-every")) {
       if (auto v = line.WholeNumber(1, SimOptions::kMaxFrames)) out.hashEvery = *v;
+      if (matchOnly.empty()) matchOnly = name;
+    } else if (line.Is("--touches")) {
+      if (auto v = line.Text("a file name")) out.touchesPath = *v;
       if (matchOnly.empty()) matchOnly = name;
     } else {
       line.Unknown();

@@ -32,13 +32,15 @@ struct SimOptions {
   bool volleys = false;
   // Print the state hash every N frames (0: never).
   int64_t hashEvery = 0;
+  // Scripted touches replayed through the game's input (platform/scene/touch_script.h).
+  std::string touchesPath;
 };
 
 // What --help prints: a synopsis, an empty line, then every option.
 std::string SimUsage();
 
 // Reads --frames N, --dt SECONDS, --seed N, --help, and for --match also --mission N,
-// --profile FILE, --max-seconds S, --json, --spawn, --volleys and --hash-every N (each also as --name=value).
+// --profile FILE, --max-seconds S, --json, --spawn, --volleys, --hash-every N and --touches FILE (each also as --name=value).
 // False with `error` naming the mistake; a refused value is not stored, but `out` is
 // otherwise unspecified then.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);
