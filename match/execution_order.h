@@ -19,6 +19,8 @@ inline constexpr int kObjectPooler = -800;
 inline constexpr int kSplitScreenController = -800;
 inline constexpr int kTerrainScaler = -700;  // after the split layout is chosen
 inline constexpr int kMatchHud = -600;       // reads the sides and the split layout
+// Touches reach the sides after the interface has taken its own and the sides have stepped.
+inline constexpr int kTouchIdentifier = -500;
 // Field units: after everything that reads or steps the match.
 inline constexpr int kUnit = 0;
 }  // namespace ExecutionOrder

@@ -7,6 +7,8 @@
 #include "match/gvar.h"
 #include "menus/match_start.h"
 #include "platform/core/command_line.h"
+#include "platform/scene/input.h"
+#include "platform/scene/touch_script.h"
 #include "platform/window/desktop_host.h"
 #include "profiles/campaign_ai_loadouts.h"
 #include "scenes/contact_layers.h"
@@ -35,10 +37,20 @@ int main(int argc, char** argv) {
     }
     start = parsed.start;
   }
+  std::optional<engine::TouchScript> touches;
+  if (!options.touchesPath.empty()) {
+    touches = engine::TouchScript::Load(options.touchesPath, error);
+    if (!touches) {
+      std::fprintf(stderr, "siegeline: error: %s\n", error.c_str());
+      return 1;
+    }
+  }
   // Broken content is refused before a window opens, with every problem on the log.
   if (!ContentLoader::Shared()) return 1;
-  return engine::DesktopHost::Run(options, GameContactMatrix(), [start](engine::Runtime& runtime) {
+  return engine::DesktopHost::Run(options, GameContactMatrix(), [start, &touches](engine::Runtime& runtime) {
     if (!StartScenes(runtime, GVar::InitScene)) return false;
+    // The screen is known now: the window's, or the frame size without one.
+    if (touches) touches->Queue(engine::Input::ScreenWidth(), engine::Input::ScreenHeight());
     // Asked for before the loading screen's first frame, the match is the one load it runs.
     return !start || StartMatch(*start);
   });

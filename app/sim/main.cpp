@@ -2,6 +2,7 @@
 // allows, with a fixed seed and frame time. `--match` plays one match through the game's own
 // scene flow and reports it; without it the bare frame loop is timed.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "platform/core/child_process.h"
 #include "platform/core/command_line.h"
 #include "platform/core/random.h"
+#include "platform/scene/touch_script.h"
 #include "platform/scene/world.h"
+#include "scenes/scene_start.h"
 
 namespace {
 
@@ -78,5 +81,14 @@ int main(int argc, char** argv) {
   // Invalid content is refused here, with every problem on the log, not later mid-match.
   if (!ContentLoader::Shared()) return 1;
   if (options.match && options.matches > 1) return RunSeries(options, args);
+  if (!options.touchesPath.empty()) {
+    const std::optional<engine::TouchScript> touches = engine::TouchScript::Load(options.touchesPath, error);
+    if (!touches) {
+      std::fprintf(stderr, "siegeline-sim: error: %s\n", error.c_str());
+      return 1;
+    }
+    const engine::RuntimeOptions frame = HeadlessGameOptions();
+    touches->Queue(frame.width, frame.height);
+  }
   return options.match ? RunOneMatch(options) : RunEmptyWorld(options);
 }

@@ -11,7 +11,7 @@ std::string SimUsage() {
          "       siegeline-sim --match [--mission N] [--profile FILE] [--max-seconds S]\n"
          "                     [--spawn] [--volleys] [--dt SECONDS] [--seed N] [--json]\n"
          "                     [--hash-every N] [--side0 none|computer] [--mission0 N]\n"
-         "                     [--matches K [--jobs J]]\n"
+         "                     [--matches K [--jobs J]] [--touches FILE]\n"
          "\n"
          "  --frames N         frames to run, 0 to " + frames + " (default 600; not with --match)\n"
          "  --dt SECONDS       frame time of every frame, 0.0001 to 1 (default 1/60)\n"
@@ -41,6 +41,8 @@ std::string SimUsage() {
          "                     and every match's report in seed order (not with --hash-every)\n"
          "  --jobs J           processes running matches at once, 1 to " + std::to_string(SimOptions::kMaxJobs) +
          " (default 1)\n"
+         "  --touches FILE     replay the scripted touches of FILE (a JSON list of events; an\n"
+         "                     unreadable file ends the run with exit code 1)\n"
          "  --help, -h         print this and end\n"
          "Runs headless and silent, as fast as the CPU allows. Without --match it steps the\n"
          "bare frame loop and prints what each phase cost. Reads the game's content from\n"
@@ -109,6 +111,9 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
       if (matchOnly.empty()) matchOnly = name;
     } else if (line.Is("--jobs")) {
       if (auto v = line.WholeNumber(1, SimOptions::kMaxJobs)) out.jobs = *v;
+      if (matchOnly.empty()) matchOnly = name;
+    } else if (line.Is("--touches")) {
+      if (auto v = line.Text("a file name")) out.touchesPath = *v;
       if (matchOnly.empty()) matchOnly = name;
     } else {
       line.Unknown();

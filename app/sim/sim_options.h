@@ -44,6 +44,8 @@ struct SimOptions {
   static constexpr int64_t kMaxJobs = 64;
   int64_t matches = 1;
   int64_t jobs = 1;
+  // Scripted touches replayed through the game's input (platform/scene/touch_script.h).
+  std::string touchesPath;
 };
 
 // What --help prints: a synopsis, an empty line, then every option.
@@ -51,7 +53,7 @@ std::string SimUsage();
 
 // Reads --frames N, --dt SECONDS, --seed N, --help, and for --match also --mission N,
 // --profile FILE, --max-seconds S, --json, --spawn, --volleys, --hash-every N, --side0 WHO,
-// --mission0 N, --matches K and --jobs J (each also as --name=value).
+// --mission0 N, --matches K, --jobs J and --touches FILE (each also as --name=value).
 // False with `error` naming the mistake; a refused value is not stored, but `out` is
 // otherwise unspecified then.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);

@@ -7,9 +7,9 @@ namespace engine {
 std::string HostUsage(std::string_view program, std::string_view startValues) {
   const std::string p(program);
   const bool start = !startValues.empty();
-  // Two synopsis lines with --start, so each stays within a terminal's 80 columns.
-  const std::string synopsis =
-      start ? " [--start MATCH]\n" + std::string(8 + p.size(), ' ') + "[--headless] [--help]\n" : " [--headless] [--help]\n";
+  // Two synopsis lines, so each stays within a terminal's 80 columns.
+  const std::string synopsis = std::string(start ? " [--start MATCH]" : "") + "\n" + std::string(8 + p.size(), ' ') +
+                               "[--touches FILE] [--headless] [--help]\n";
   return "usage: " + p + " [--screenshot FILE] [--frames N] [--size WxH]" + synopsis +
          "\n"
          "  --screenshot FILE  draw offscreen, save the last frame to FILE (a PNG) and end\n"
@@ -20,6 +20,7 @@ std::string HostUsage(std::string_view program, std::string_view startValues) {
          + (start ? "  --start MATCH      skip the menu and begin MATCH at once:\n"
                     "                     " + std::string(startValues) + "\n"
                   : std::string()) +
+         "  --touches FILE     replay the scripted touches of FILE (a JSON list of events)\n"
          "  --headless         no window and no sound, even when a display exists\n"
          "  --help, -h         print this and end\n"
          "Escape or closing the window quits. Reads the game's content from $SIEGELINE_CONTENT\n"
@@ -38,6 +39,8 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, st
       if (auto v = line.Text("a file name")) out.screenshotPath = *v;
     } else if (line.Is("--start")) {
       if (auto v = line.Text("a match to start")) out.start = *v;
+    } else if (line.Is("--touches")) {
+      if (auto v = line.Text("a file name")) out.touchesPath = *v;
     } else if (line.Is("--frames")) {
       if (auto v = line.WholeNumber(1, HostOptions::kMaxFrames)) {
         out.frames = static_cast<int>(*v);

@@ -18,6 +18,8 @@ struct HostOptions {
   bool help = false;           // print the usage and run nothing
   // --start: what the game should begin with instead of its menu; the game reads the words.
   std::string start;
+  // --touches: a file of scripted touches to replay (platform/scene/touch_script.h).
+  std::string touchesPath;
   // Frame time for runs with a frame count (screenshots): fixed, so frame N is the same
   // picture on every machine. Interactive runs use the measured time.
   float fixedFrameTime = 1.0f / 60.0f;
@@ -27,7 +29,7 @@ struct HostOptions {
 // --start takes ("singleplayer, multiplayer or …"); empty leaves --start out.
 std::string HostUsage(std::string_view program, std::string_view startValues = {});
 
-// Reads --screenshot FILE, --frames N, --size WxH, --start WHAT, --headless and --help (each
+// Reads --screenshot FILE, --frames N, --size WxH, --start WHAT, --touches FILE, --headless and --help (each
 // also as --name=value); the value of --start is kept as written, for the game to judge. False with `error` naming the mistake; `out` is then unspecified.
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, std::string& error);
 

@@ -106,6 +106,9 @@ TEST(AimGuide, TheSightLineIsRedWithoutAReadyShooterAndInTheSideColourWithOne) {
 
 TEST(AimGuide, AfterAPauseTheLaneLineJumpsAndWhileAimingItGlides) {
   BallisticsWorld world;
+  // The guide is drawn by hand here; with no finger down, touch recognition would hide it
+  // every frame.
+  world.World().FindObject("Touch Identifier")->SetActive(false);
   AimHelp& aim = world.Aim(0);
   SceneObject& lane = aim.laneTargetLine->Object();
   aim.DisableAimHelp();

@@ -136,7 +136,13 @@ TEST_P(MatchModes, OnlySingleplayerHandsSideOneToTheComputer) {
   EXPECT_FALSE(Side(0).AIControlled);
   EXPECT_EQ(Side(0).profile.playerName, "Alice");
   EXPECT_EQ(Side(1).AIControlled, GetParam().side1Computer);
-  EXPECT_EQ(Side(1).aimHelp->ActiveSelf(), !GetParam().side1Computer);
+  if (GetParam().side1Computer) {
+    EXPECT_FALSE(Side(1).aimHelp->ActiveSelf());
+  } else {
+    // A person's guide is hidden while no finger aims and shows with the drag.
+    Side(1).SwipeActive({1500, 500}, {300, -300}, 0.05f);
+    EXPECT_TRUE(Side(1).aimHelp->ActiveSelf());
+  }
   if (GetParam().side1Computer) {
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(Side(1).profile.attackerLoadout[i], CampaignAILoadouts::attackerLoadout[3][i]);

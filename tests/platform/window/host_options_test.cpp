@@ -28,6 +28,10 @@ TEST(HostOptions, EveryOptionIsRead) {
   EXPECT_TRUE(headless.headless);
   EXPECT_EQ(headless.frames, -1);
   EXPECT_TRUE(headless.start.empty());
+  EXPECT_TRUE(headless.touchesPath.empty());
+  HostOptions touches;
+  ASSERT_TRUE(ParseHostOptions({"--touches=drag.json", "--frames", "5"}, touches, error)) << error;
+  EXPECT_EQ(touches.touchesPath, "drag.json");
 }
 
 // The host keeps --start's words as written: which words name a match is the game's to say.
@@ -81,7 +85,7 @@ TEST(HostOptions, UsageListsEveryOptionAfterItsSynopsis) {
   EXPECT_EQ(usage.rfind("usage: siegeline [", 0), 0u);
   const size_t body = usage.find("\n\n");
   ASSERT_NE(body, std::string::npos);
-  for (const char* option : {"--screenshot FILE", "--frames N", "--size WxH", "--headless", "--help"}) {
+  for (const char* option : {"--screenshot FILE", "--frames N", "--size WxH", "--touches FILE", "--headless", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_NE(usage.find(option, body), std::string::npos) << option << " is explained";
   }
