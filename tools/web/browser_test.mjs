@@ -125,6 +125,10 @@ describe("the page at phone size", () => {
   test("sound starts with the first touch", async () => {
     const { ctx, page, log } = await open();
     await framesPast(page, 5);
+    // Headless Chromium counts the automated page as already activated and lets sound start,
+    // so the context is put back to where a phone's browser keeps it until the first gesture.
+    await page.evaluate(() => AL.currentCtx.audioCtx.suspend());
+    await moreFrames(page, 2);
     assert.equal((await status(page)).audio, "suspended");
     assert.ok(await page.isVisible("#start"), "the page asks for a tap");
     await page.touchscreen.tap(422, 195);
