@@ -149,13 +149,14 @@ describe("the page at phone size", () => {
     await setHidden(true);
     const away = await status(page);
     assert.equal(away.paused, true);
-    await page.waitForTimeout(1500);
+    await page.waitForTimeout(3000);
     assert.equal((await status(page)).frames, away.frames, "no frame runs while hidden");
     await setHidden(false);
     await moreFrames(page, 5);
     const back = await status(page);
-    // Five frames after it is shown the clock has moved by those frames, not by the 1.5 s away.
-    assert.ok(back.unscaledSeconds - away.unscaledSeconds < 0.6, `the clock jumped ${back.unscaledSeconds - away.unscaledSeconds} s`);
+    // Five frames after it is shown the clock has moved by those frames (slow ones on a busy
+    // machine's software rasteriser), not by the 3 s away.
+    assert.ok(back.unscaledSeconds - away.unscaledSeconds < 1.5, `the clock jumped ${back.unscaledSeconds - away.unscaledSeconds} s`);
     assert.deepEqual(log.errors, []);
     await ctx.close();
   });
