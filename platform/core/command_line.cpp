@@ -1,8 +1,10 @@
 #include "platform/core/command_line.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace engine {
 namespace {
@@ -36,9 +38,13 @@ std::optional<double> ParseDecimal(std::string_view text, double min, double max
     if (!allowed) return std::nullopt;  // keeps out "inf", "nan" and "0x10"
   }
   if (text.front() == '+') return std::nullopt;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  // Not from_chars: the browser build's libc++ has no floating-point one. strtod reads the
+  // characters let through above the same way, and the program never changes its locale.
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (errno == ERANGE || end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
   if (value < min || value > max) return std::nullopt;
   return value;
 }

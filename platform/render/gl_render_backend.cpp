@@ -1,13 +1,18 @@
 // The GL backend: one code path for OpenGL 3.3 core and OpenGL ES 3.0 (and so WebGL2).
-// Functions are loaded through SDL from the current context; nothing beyond ES 3.0 is used.
+// Functions are loaded through SDL from the current context (in the browser, emscripten links
+// them directly and the host makes the WebGL2 context first); nothing beyond ES 3.0 is used.
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #define GL_GLES_PROTOTYPES 0
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#endif
 
 #include "platform/core/log.h"
 #include "platform/render/render_backend.h"
@@ -86,11 +91,17 @@ struct Gl {
 #undef SIEGELINE_DECLARE
 
   bool Load(std::string& missing) {
+#ifdef __EMSCRIPTEN__
+#define SIEGELINE_PROC(name) &::name
+#else
+#define SIEGELINE_PROC(name) SDL_GL_GetProcAddress(#name)
+#endif
 #define SIEGELINE_LOAD(name, type)                                          \
-  name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));              \
+  name = reinterpret_cast<type>(SIEGELINE_PROC(name));                      \
   if (!name) missing += std::string(missing.empty() ? "" : ", ") + #name;
     SIEGELINE_GL_FUNCTIONS(SIEGELINE_LOAD)
 #undef SIEGELINE_LOAD
+#undef SIEGELINE_PROC
     return missing.empty();
   }
 };
@@ -666,10 +677,12 @@ std::unique_ptr<RenderBackend> CreateGlRenderBackend(int width, int height, bool
     Log::Error("Renderer: GL target size must be positive");
     return nullptr;
   }
+#ifndef __EMSCRIPTEN__
   if (!SDL_GL_GetCurrentContext()) {
     Log::Error("Renderer: no current GL context");
     return nullptr;
   }
+#endif
   auto backend = std::make_unique<GlRenderBackend>(width, height, presentToWindow);
   if (!backend->Init()) return nullptr;
   return backend;

@@ -123,7 +123,11 @@ int CreateTemporaryBeside(const std::string& file, std::string& temp, int& error
   return -1;
 }
 
+Storage::WriteObserver writeObserver = nullptr;
+
 }  // namespace
+
+void Storage::SetWriteObserver(WriteObserver observer) { writeObserver = observer; }
 
 std::string Storage::DataFolder() {
   std::string folder = FromEnvironment("SIEGELINE_DATA_DIR");
@@ -236,6 +240,7 @@ bool Storage::WriteAll(const std::string& path, std::span<const uint8_t> bytes) 
     ::fsync(dir);
     ::close(dir);
   }
+  if (writeObserver) writeObserver(file);
   return true;
 }
 

@@ -34,6 +34,11 @@ class Storage {
   // is refused. On failure logs an error line, removes the temporary file and returns false;
   // the previous content of `path` is untouched.
   static bool WriteAll(const std::string& path, std::span<const uint8_t> bytes);
+
+  // Told the path of every file WriteAll has replaced, after the replacement. A host whose
+  // data folder lives in memory until copied out (the browser's store) flushes it from here.
+  using WriteObserver = void (*)(const std::string& path);
+  static void SetWriteObserver(WriteObserver observer);
 };
 
 }  // namespace engine

@@ -1,0 +1,47 @@
+// The game in a browser page: the same scenes as the desktop, started by the page's host.
+// The page passes `?start=singleplayer` (or multiplayer, mission:N) on as the desktop's --start.
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "match/content_loader.h"
+#include "match/gvar.h"
+#include "menus/match_start.h"
+#include "platform/core/log.h"
+#include "platform/web/web_host.h"
+#include "profiles/file_io.h"
+#include "scenes/contact_layers.h"
+#include "scenes/scene_start.h"
+
+// What the page's tests ask of the save files: the campaign progress through the game's own
+// save and load, so a test can see a save reach the browser's store and outlive a reload.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE int siegeline_save_campaign(int missionsCompleted) {
+  FileIO::InitializePaths();  // the match sets them; a page still at the menu has not yet
+  return FileIO::SaveCampaignProfile(missionsCompleted) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int siegeline_load_campaign() {
+  FileIO::InitializePaths();
+  return FileIO::LoadCampaignProfile();
+}
+}
+
+int main(int argc, char** argv) {
+  std::optional<MatchStart> start;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) != "--start") continue;
+    MatchStartParse parsed = ParseMatchStart(argv[i + 1]);
+    if (parsed.start) start = parsed.start;
+    else engine::Log::Warning("Page: " + parsed.error + "; starting at the menu");
+  }
+  // The content is packed into the page's files at /content.
+  setenv("SIEGELINE_CONTENT", "/content", 0);
+  if (!ContentLoader::Shared()) return 1;
+  engine::WebHost::Run(GameContactMatrix(), [start](engine::Runtime& runtime) {
+    if (!StartScenes(runtime, GVar::InitScene)) return false;
+    return !start || StartMatch(*start);
+  });
+  return 0;
+}
