@@ -12,6 +12,7 @@
 
 #include "ballistics/aim_help.h"
 #include "ballistics/projectile.h"
+#include "hud/card_ui.h"
 #include "hud/floor_selection_ui.h"
 #include "match/game_manager.h"
 #include "match/gvar.h"
@@ -21,9 +22,11 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/time.h"
 #include "platform/scene/touch_script.h"
+#include "platform/ui/rect_transform.h"
 #include "tests/support/match_sandbox.h"
 #include "tests/support/test_world.h"
 #include "units/object_pooler.h"
+#include "units/unit_spawner.h"
 
 using engine::Input;
 using engine::LogCapture;
@@ -243,6 +246,38 @@ TEST_F(ScriptedMatch, AScriptedDragFiresAVolleyThatLandsWhereTheAimGuidePointed)
   EXPECT_NEAR(sumX / landed, aimed.x, 1.0f);
   EXPECT_GT(nearest, aimed.x - 2.5f);
   EXPECT_LT(furthest, aimed.x + 2.5f);
+}
+
+// A tap on the first card of side 0's hand, through the same input as a finger: the slot's
+// button plays the card, and nothing of the tap reaches the aiming.
+TEST_F(ScriptedMatch, AScriptedTapOnACardSlotPlaysIt) {
+  ASSERT_TRUE(started_);
+  Player& side = *GameManager::instance->players[0];
+  CardUI& hand = *side.cardUI;
+  ASSERT_TRUE(hand.unitReady[0]) << "slot 0 starts ready";
+  const int32_t reserves = hand.reserves[0];
+  auto* slot = hand.Object().GetChild(0)->GetBehaviour<engine::RectTransform>();
+  ASSERT_NE(slot, nullptr);
+  const engine::UiRect r = slot->ScreenRect();
+  // Fractions from the top-left corner; the screen rectangle's origin is the bottom-left.
+  const float x = (r.x + r.width * 0.5f) / static_cast<float>(Input::ScreenWidth());
+  const float y = 1 - (r.y + r.height * 0.5f) / static_cast<float>(Input::ScreenHeight());
+  const int64_t f = engine::Time::FrameCount();
+  char text[256];
+  std::snprintf(text, sizeof text,
+                R"([{"frame": %lld, "finger": 0, "phase": "began", "x": %.4f, "y": %.4f},)"
+                R"( {"frame": %lld, "finger": 0, "phase": "ended", "x": %.4f, "y": %.4f}])",
+                static_cast<long long>(f + 1), x, y, static_cast<long long>(f + 3), x, y);
+  std::string error;
+  const std::optional<TouchScript> script = TouchScript::Parse(text, "tap", error);
+  ASSERT_TRUE(script) << error;
+  script->Queue(Input::ScreenWidth(), Input::ScreenHeight());
+  const int32_t spawnedBefore = side.unitSpawner->unitsSpawned;
+  world_->Step(30);
+  EXPECT_EQ(hand.reserves[0], reserves - 1);
+  EXPECT_FALSE(hand.unitReady[0]) << "the slot counts down again";
+  EXPECT_GT(side.unitSpawner->unitsSpawned, spawnedBefore) << "the squad comes out";
+  EXPECT_EQ(side.projectilesFired, 0) << "a tap on the hand is not a shot";
 }
 
 }  // namespace
