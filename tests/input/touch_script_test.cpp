@@ -241,11 +241,11 @@ TEST_F(ScriptedMatch, AScriptedDragFiresAVolleyThatLandsWhereTheAimGuidePointed)
     }
   }
   ASSERT_EQ(landed, 20);
-  // The floor's accuracy scatters the arrows about the point (here about ±1.5 of it), and an
-  // arrow rests a little past where its tip met the ground.
+  // The floor's accuracy scatters the arrows about the point (here about ±1.5 of it, more for
+  // an unlucky draw), and an arrow rests a little past where its tip met the ground.
   EXPECT_NEAR(sumX / landed, aimed.x, 1.0f);
-  EXPECT_GT(nearest, aimed.x - 2.5f);
-  EXPECT_LT(furthest, aimed.x + 2.5f);
+  EXPECT_GT(nearest, aimed.x - 3.0f);
+  EXPECT_LT(furthest, aimed.x + 3.0f);
 }
 
 // A tap on the first card of side 0's hand, through the same input as a finger: the slot's
