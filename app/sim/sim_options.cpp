@@ -25,7 +25,7 @@ std::string SimUsage() {
          std::to_string(static_cast<int64_t>(SimOptions::kMaxMatchSeconds)) + " (default 600)\n"
          "  --json             print the report as one JSON object\n"
          "  --spawn            every side the computer does not play plays its hand in slot\n"
-         "                     order, one squad every 3 s while reserves last\n"
+         "                     order, each card as soon as it is ready, while reserves last\n"
          "  --volleys          every side the computer does not play fires each loaded archer,\n"
          "                     ballista and trebuchet floor at the enemy squad nearest its castle\n"
          "  --hash-every N     print the state hash to stderr every N frames, 1 to " + frames + "\n"
