@@ -360,6 +360,7 @@ Behaviour* SceneObject::Attach(std::unique_ptr<Behaviour> behaviour, const Behav
   b->object_ = this;
   b->hooks_ = traits.hooks;
   b->order_ = traits.order;
+  b->isCollider_ = traits.collider;
   behaviours_.push_back(std::move(behaviour));
   world_->BehaviourAttached(b);
   return b;
