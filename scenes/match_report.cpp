@@ -126,6 +126,11 @@ void HashUnits(MatchStateHash& hash) {
   }
 }
 
+int64_t LiveUnitCount() {
+  const MoraleManager* morale = MoraleManager::instance;
+  return morale ? static_cast<int64_t>(morale->p1Units.size() + morale->p2Units.size()) : 0;
+}
+
 uint64_t MatchStateHashNow() {
   MatchStateHash hash;
   const GameManager* match = GameManager::instance;

@@ -52,6 +52,8 @@ MatchSideReport SideTallies(const Player& side);
 // Every live field unit's kind, side, status, health and position: side 0's list, then side
 // 1's, each in the order the units came into play.
 void HashUnits(MatchStateHash& hash);
+// Field units alive on both sides right now (0 with no match).
+int64_t LiveUnitCount();
 
 // The side that won on morale (the other one lost it); empty while the match is undecided or
 // there is no match.

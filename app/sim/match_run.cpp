@@ -98,6 +98,7 @@ MatchRun RunMatch(const SimOptions& options, const std::function<void(int64_t, u
       }
       drivers.BeforeFrame(engine::Time::TimeSinceStart() - matchStart);
       step();
+      run.liveUnitSeconds += static_cast<double>(LiveUnitCount()) * engine::Time::DeltaTime();
     }
     run.simulatedSeconds = engine::Time::TimeSinceStart() - matchStart;
     run.report = ReadMatchReport();
@@ -118,6 +119,8 @@ engine::JsonValue MatchRunJson(const MatchRun& run, const SimOptions& options) {
   json.Set("wall_seconds", JsonValue::Real(Round(run.wallSeconds, 1e6)));
   json.Set("realtime_factor",
            JsonValue::Real(run.wallSeconds > 0 ? Round(run.simulatedSeconds / run.wallSeconds, 1e3) : 0.0));
+  json.Set("us_per_unit_second",
+           JsonValue::Real(run.liveUnitSeconds > 0 ? Round(run.wallSeconds * 1e6 / run.liveUnitSeconds, 1e3) : 0.0));
   json.Set("match", JsonValue::String(MatchName(options.start)));
   json.Set("seed", JsonValue::Integer(static_cast<int64_t>(options.seed)));
   JsonValue sides = JsonValue::Array();

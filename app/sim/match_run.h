@@ -25,6 +25,8 @@ struct MatchRun {
   // Scaled seconds from the frame the match came up to the end.
   double simulatedSeconds = 0;
   double wallSeconds = 0;
+  // Live field units summed over the match's frames, each weighted by its scaled seconds.
+  double liveUnitSeconds = 0;
   PhaseTotals phases;
 };
 
@@ -36,9 +38,10 @@ inline constexpr int kMatchLoadFrameLimit = 1000;
 // in as side 0's profile. `onHash(frame, hash)` is called every options.hashEvery frames.
 MatchRun RunMatch(const SimOptions& options, const std::function<void(int64_t, uint64_t)>& onHash = {});
 
-// The report: winner, simulated_seconds, frames, wall_seconds, realtime_factor, the match and
-// seed, per side morale, castle_health, units_spawned, units_died, projectiles_fired, and
-// state_hash as 16 hex digits. Only the two wall fields differ between runs of one command.
+// The report: winner, simulated_seconds, frames, wall_seconds, realtime_factor,
+// us_per_unit_second (wall µs of the whole run per live-unit-second; 0 without units), the
+// match and seed, per side morale, castle_health, units_spawned, units_died, projectiles_fired, and
+// state_hash as 16 hex digits. Only the three wall fields differ between runs of one command.
 engine::JsonValue MatchRunJson(const MatchRun& run, const SimOptions& options);
 // The same for a reader, a few lines.
 std::string MatchRunText(const MatchRun& run, const SimOptions& options);

@@ -21,36 +21,6 @@ Mat4 Mat4::Scale(Vec3 s) {
   return r;
 }
 
-Mat4 Mat4::Rotation(Quat q) {
-  Mat4 r;
-  float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-  float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-  float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-  r.At(0, 0) = 1 - 2 * (yy + zz);
-  r.At(0, 1) = 2 * (xy - wz);
-  r.At(0, 2) = 2 * (xz + wy);
-  r.At(1, 0) = 2 * (xy + wz);
-  r.At(1, 1) = 1 - 2 * (xx + zz);
-  r.At(1, 2) = 2 * (yz - wx);
-  r.At(2, 0) = 2 * (xz - wy);
-  r.At(2, 1) = 2 * (yz + wx);
-  r.At(2, 2) = 1 - 2 * (xx + yy);
-  return r;
-}
-
-Mat4 Mat4::TRS(Vec3 t, Quat q, Vec3 s) {
-  Mat4 r = Rotation(q);
-  for (int row = 0; row < 3; ++row) {
-    r.At(row, 0) *= s.x;
-    r.At(row, 1) *= s.y;
-    r.At(row, 2) *= s.z;
-  }
-  r.m[12] = t.x;
-  r.m[13] = t.y;
-  r.m[14] = t.z;
-  return r;
-}
-
 Mat4 Mat4::Perspective(float fovYDegrees, float aspect, float n, float f) {
   Mat4 r;
   float t = 1.0f / std::tan(fovYDegrees * std::numbers::pi_v<float> / 360.0f);
@@ -80,17 +50,6 @@ Mat4 Mat4::View(Vec3 eye, Quat q) {
   return flip * Rotation(q.Inverse()) * Translation(-eye);
 }
 
-Mat4 Mat4::operator*(const Mat4& o) const {
-  Mat4 r;
-  for (int c = 0; c < 4; ++c)
-    for (int row = 0; row < 4; ++row) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += At(row, k) * o.At(k, c);
-      r.At(row, c) = s;
-    }
-  return r;
-}
-
 Vec3 Mat4::MultiplyPoint(Vec3 p) const {
   float x = At(0, 0) * p.x + At(0, 1) * p.y + At(0, 2) * p.z + At(0, 3);
   float y = At(1, 0) * p.x + At(1, 1) * p.y + At(1, 2) * p.z + At(1, 3);
@@ -98,12 +57,6 @@ Vec3 Mat4::MultiplyPoint(Vec3 p) const {
   float w = At(3, 0) * p.x + At(3, 1) * p.y + At(3, 2) * p.z + At(3, 3);
   if (w != 0 && w != 1) return {x / w, y / w, z / w};
   return {x, y, z};
-}
-
-Vec3 Mat4::MultiplyPoint3x4(Vec3 p) const {
-  return {At(0, 0) * p.x + At(0, 1) * p.y + At(0, 2) * p.z + At(0, 3),
-          At(1, 0) * p.x + At(1, 1) * p.y + At(1, 2) * p.z + At(1, 3),
-          At(2, 0) * p.x + At(2, 1) * p.y + At(2, 2) * p.z + At(2, 3)};
 }
 
 Vec3 Mat4::MultiplyVector(Vec3 v) const {

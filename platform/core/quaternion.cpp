@@ -31,27 +31,6 @@ Quat Quat::Euler(float xDegrees, float yDegrees, float zDegrees) {
          AngleAxis(zDegrees, Vec3::Forward());
 }
 
-Quat Quat::operator*(Quat o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vec3 Quat::operator*(Vec3 v) const {
-  Vec3 u{x, y, z};
-  Vec3 t = Vec3::Cross(u, v) * 2.0f;
-  return v + t * w + Vec3::Cross(u, t);
-}
-
-Quat Quat::Normalized() const {
-  float len = std::sqrt(x * x + y * y + z * z + w * w);
-  if (!(len > 1e-12f) || !std::isfinite(len)) return Identity();
-  return {x / len, y / len, z / len, w / len};
-}
-
-bool Quat::IsFinite() const {
-  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
-}
-
 Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
   Vec3 f = forward.Normalized();
   if (f.SqrLength() == 0) return Identity();

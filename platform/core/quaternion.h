@@ -2,6 +2,8 @@
 // Euler angles apply z, then x, then y (roll, pitch, yaw) in world terms.
 #pragma once
 
+#include <cmath>
+
 #include "platform/core/vector.h"
 
 namespace engine {
@@ -26,13 +28,26 @@ struct Quat {
   // Smallest angle in degrees between two rotations.
   static float Angle(Quat a, Quat b);
 
-  Quat operator*(Quat o) const;
-  Vec3 operator*(Vec3 v) const;
+  // The products, Normalized and IsFinite sit in this header because every transform
+  // update calls them; inlined they compute the same operations in the same order.
+  Quat operator*(Quat o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+  }
+  Vec3 operator*(Vec3 v) const {
+    Vec3 u{x, y, z};
+    Vec3 t = Vec3::Cross(u, v) * 2.0f;
+    return v + t * w + Vec3::Cross(u, t);
+  }
   Quat Inverse() const { return {-x, -y, -z, w}; }
-  Quat Normalized() const;
+  Quat Normalized() const {
+    float len = std::sqrt(x * x + y * y + z * z + w * w);
+    if (!(len > 1e-12f) || !std::isfinite(len)) return Identity();
+    return {x / len, y / len, z / len, w / len};
+  }
   // Euler angles in degrees, each in [0, 360).
   Vec3 EulerAngles() const;
-  bool IsFinite() const;
+  bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
 };
 
 }  // namespace engine

@@ -115,8 +115,9 @@ void PhysicsWorld::SyncTransforms() {
   watch_->Take(changedScratch_);
   for (SceneObject* o : changedScratch_)
     for (const auto& b : o->Behaviours()) {
-      auto* c = dynamic_cast<Collider*>(b.get());
-      if (c && c->physics_ == this && c->registeredIndex_ >= 0) Sync(size_t(c->registeredIndex_));
+      if (!b->IsCollider()) continue;
+      auto* c = static_cast<Collider*>(b.get());
+      if (c->physics_ == this && c->registeredIndex_ >= 0) Sync(size_t(c->registeredIndex_));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/scene/time.h"
@@ -110,9 +111,12 @@ void Animator::Apply() {
     if (!o) continue;
     auto it = std::find_if(posed.begin(), posed.end(), [&](const Posed& x) { return x.part == &p; });
     PartPose pose = it != posed.end() ? it->pose : PartPose{};
-    o->SetLocalPosition(p.restPosition + pose.position);
-    o->SetLocalRotation(p.restRotation * Quat::Euler(pose.rotation));
-    o->SetLocalScale(Vec3::Scale(p.restScale, pose.scale));
+    if (!p.hasLast || std::memcmp(&p.lastEuler, &pose.rotation, sizeof(Vec3)) != 0) {
+      p.lastEuler = pose.rotation;
+      p.lastRotation = p.restRotation * Quat::Euler(pose.rotation);
+      p.hasLast = true;
+    }
+    o->SetLocalPose(p.restPosition + pose.position, p.lastRotation, Vec3::Scale(p.restScale, pose.scale));
   }
 }
 

@@ -64,6 +64,11 @@ class Animator : public Behaviour {
     Vec3 restPosition;
     Quat restRotation;
     Vec3 restScale{1, 1, 1};
+    // The last pose rotation (in degrees, compared bit for bit) and the local rotation made
+    // of it: parts at rest or held still skip the sines of Quat::Euler.
+    Vec3 lastEuler;
+    Quat lastRotation;
+    bool hasLast = false;
   };
   Part* PartFor(const std::string& path);
   void Apply();

@@ -47,6 +47,9 @@ class Behaviour {
   // Enabled and its object active in the hierarchy.
   bool IsActiveAndEnabled() const;
   bool HasStarted() const { return started_; }
+  // A physics collider (Collider or a type derived from it): lets the physics pick its
+  // colliders out of an object's behaviours without a dynamic_cast per behaviour.
+  bool IsCollider() const { return isCollider_; }
 
   // Routines run until they finish, are stopped, or the object goes inactive. Starting
   // runs the routine at once up to its first wait. Starting on an inactive object does
@@ -69,6 +72,7 @@ class Behaviour {
   bool startQueued_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool dying_ = false;          // its object is being freed: drop it from every list
+  bool isCollider_ = false;
   uint32_t routineCount_ = 0;   // running routines owned by this behaviour
   uint32_t hooks_ = 0;          // BehaviourTraits::Hook bits
   int order_ = 0;
@@ -80,6 +84,7 @@ struct BehaviourTraits {
   enum Hook : uint32_t { kUpdate = 1, kLateUpdate = 2, kStart = 4 };
   uint32_t hooks = 0;
   int order = 0;
+  bool collider = false;
 
   template <class T>
   static BehaviourTraits Of() {
@@ -90,6 +95,7 @@ struct BehaviourTraits {
     if (!std::is_same_v<decltype(&T::OnLateUpdate), void (Behaviour::*)()>) t.hooks |= kLateUpdate;
     if (!std::is_same_v<decltype(&T::OnStart), void (Behaviour::*)()>) t.hooks |= kStart;
     t.order = T::kExecutionOrder;
+    t.collider = std::is_base_of_v<Collider, T>;
     return t;
   }
 };

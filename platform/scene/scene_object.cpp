@@ -106,6 +106,29 @@ void SceneObject::SetLocalScale(Vec3 s) {
   MarkTransformChanged();
 }
 
+void SceneObject::SetLocalPose(Vec3 p, Quat q, Vec3 s) {
+  bool changed = false;
+  if (!Finite(p)) {
+    Log::Warning("Ignored a non-finite position for '" + name_ + "'", this);
+  } else {
+    localPosition_ = p;
+    changed = true;
+  }
+  if (!q.IsFinite()) {
+    Log::Warning("Ignored a non-finite rotation for '" + name_ + "'", this);
+  } else {
+    localRotation_ = q.Normalized();
+    changed = true;
+  }
+  if (!Finite(s)) {
+    Log::Warning("Ignored a non-finite scale for '" + name_ + "'", this);
+  } else {
+    localScale_ = s;
+    changed = true;
+  }
+  if (changed) MarkTransformChanged();
+}
+
 void SceneObject::MarkTransformChanged() {
   worldDirty_ = true;
   ++transformVersion_;
@@ -337,6 +360,7 @@ Behaviour* SceneObject::Attach(std::unique_ptr<Behaviour> behaviour, const Behav
   b->object_ = this;
   b->hooks_ = traits.hooks;
   b->order_ = traits.order;
+  b->isCollider_ = traits.collider;
   behaviours_.push_back(std::move(behaviour));
   world_->BehaviourAttached(b);
   return b;

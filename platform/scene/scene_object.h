@@ -58,6 +58,10 @@ class SceneObject {
   void SetLocalRotation(Quat q);
   void SetLocalScale(Vec3 s);
   void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Quat::Euler(degrees)); }
+  // The three setters above as one change: the subtree is walked and the version raised
+  // once instead of three times. A non-finite value is refused as its own setter does; the
+  // others are still set.
+  void SetLocalPose(Vec3 p, Quat q, Vec3 s);
 
   Vec3 Position() const;
   Quat Rotation() const;

@@ -115,8 +115,8 @@ TEST(SimMatch, PrintsOneJsonReportThatRepeats) {
     std::optional<engine::JsonValue> json = engine::JsonValue::Parse(o.output, error);
     ASSERT_TRUE(json) << error << "\n" << o.output;
     ASSERT_EQ(json->type(), engine::JsonValue::Type::Object);
-    for (const char* key : {"winner", "simulated_seconds", "frames", "wall_seconds", "realtime_factor", "sides",
-                            "state_hash"})
+    for (const char* key : {"winner", "simulated_seconds", "frames", "wall_seconds", "realtime_factor",
+                            "us_per_unit_second", "sides", "state_hash"})
       EXPECT_NE(json->Find(key), nullptr) << key;
     EXPECT_TRUE(json->Find("winner")->IsNull());
     EXPECT_NEAR(json->Find("simulated_seconds")->AsNumber(), 2, 1e-4);
@@ -133,6 +133,7 @@ TEST(SimMatch, PrintsOneJsonReportThatRepeats) {
     EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos) << hash;
     json->Set("wall_seconds", engine::JsonValue());
     json->Set("realtime_factor", engine::JsonValue());
+    json->Set("us_per_unit_second", engine::JsonValue());
     if (run == 0)
       first = json->DumpCompact();
     else

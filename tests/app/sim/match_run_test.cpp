@@ -37,11 +37,12 @@ SimOptions ShortMatch(uint64_t seed, double seconds = 2) {
   return o;
 }
 
-// The report without its two wall-clock fields.
+// The report without its three wall-clock fields.
 std::string Comparable(const MatchRun& run, const SimOptions& options) {
   engine::JsonValue json = MatchRunJson(run, options);
   json.Set("wall_seconds", engine::JsonValue());
   json.Set("realtime_factor", engine::JsonValue());
+  json.Set("us_per_unit_second", engine::JsonValue());
   return json.DumpCompact();
 }
 
@@ -141,6 +142,27 @@ TEST_F(MatchRunTest, EachDriverAloneDoesOnlyItsOwnPart) {
     EXPECT_EQ(side.unitsSpawned, 0);
     EXPECT_EQ(side.projectilesFired, 0);
   }
+}
+
+TEST_F(MatchRunTest, TheCostPerUnitSecondCountsOnlyLiveFieldUnits) {
+  // Squads at 0, 3, 6 and 9 s walk and nobody fights, so the first ones live the whole ten
+  // seconds and nobody lives longer than the match.
+  const SimOptions options = ScriptedMatch(1, true, false, 10);
+  const MatchRun spawned = RunMatch(options);
+  ASSERT_TRUE(spawned.ok) << spawned.error;
+  const int64_t units = spawned.report.sides[0].unitsSpawned + spawned.report.sides[1].unitsSpawned;
+  EXPECT_GT(spawned.liveUnitSeconds, 2 * 9.9);
+  EXPECT_LE(spawned.liveUnitSeconds, static_cast<double>(units) * spawned.simulatedSeconds);
+  const engine::JsonValue json = MatchRunJson(spawned, options);
+  ASSERT_NE(json.Find("us_per_unit_second"), nullptr);
+  EXPECT_NEAR(json.Find("us_per_unit_second")->AsNumber(), spawned.wallSeconds * 1e6 / spawned.liveUnitSeconds, 1e-3);
+  EXPECT_EQ(RunMatch(options).liveUnitSeconds, spawned.liveUnitSeconds) << "scaled time, not the wall clock";
+
+  const SimOptions empty = ScriptedMatch(1, false, true, 10);
+  const MatchRun fired = RunMatch(empty);
+  ASSERT_TRUE(fired.ok) << fired.error;
+  EXPECT_EQ(fired.liveUnitSeconds, 0) << "the castles' defenders are not field units";
+  EXPECT_EQ(MatchRunJson(fired, empty).Find("us_per_unit_second")->AsNumber(), 0) << "no units, no cost per unit";
 }
 
 TEST_F(MatchRunTest, HashEveryNFramesAndTheClockStopAtTheLimit) {

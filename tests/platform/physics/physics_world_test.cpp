@@ -192,6 +192,30 @@ TEST_F(PhysicsWorldTest, QueriesSeeChangesAtOnce) {
   EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 5, found), 0);
 }
 
+// The physics picks colliders out of an object's behaviours by their kind: each of several
+// colliders on one object follows a move, and behaviours that are not colliders (before,
+// between and after them) are passed over.
+TEST_F(PhysicsWorldTest, EveryColliderOfAMovedObjectFollowsItAndOnlyColliders) {
+  SceneObject* o = world.CreateObject("o");
+  o->SetLayer(16);
+  Record(o);
+  auto* sphere = o->AddBehaviour<SphereCollider>(0.5f);
+  Record(o, "second");
+  auto* box = o->AddBehaviour<BoxCollider>(Vec3{1, 1, 1});
+  box->SetCenter({0, 5, 0});
+  auto* capsule = o->AddBehaviour<CapsuleCollider>(0.25f, 1.0f);
+  for (const auto& b : o->Behaviours())
+    EXPECT_EQ(b->IsCollider(), b.get() == sphere || b.get() == box || b.get() == capsule);
+  std::array<Collider*, 8> found{};
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerBit(16)), 2) << "the sphere and the capsule";
+  o->SetPosition({10, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerBit(16)), 0);
+  EXPECT_EQ(Physics::OverlapSphere({0, 5, 0}, 0.1f, found, LayerBit(16)), 0);
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 2);
+  ASSERT_EQ(Physics::OverlapSphere({10, 5, 0}, 0.1f, found, LayerBit(16)), 1);
+  EXPECT_EQ(found[0], box);
+}
+
 TEST_F(PhysicsWorldTest, CentreScaleAndRotationOfBoxesAndCapsules) {
   SceneObject* box = world.CreateObject("box");
   box->SetPosition({0, 0, 10});

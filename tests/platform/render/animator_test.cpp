@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/core/log.h"
 #include "platform/render/animator.h"
 #include "platform/scene/world.h"
@@ -113,4 +115,55 @@ TEST_F(AnimatorFixture, UnknownStatesAndPartsWarnOnceAndChangeNothing) {
   animator->Update(0.1f);
   animator->Update(0.1f);
   EXPECT_EQ(log.Count(LogLevel::Warning), 3);  // the unknown state, the zero length, the missing part
+}
+
+// The arm's rotation is remembered between updates; it must still follow every change of
+// pose, including a return to a pose seen before, and be the same bits as computed afresh.
+TEST_F(AnimatorFixture, ARememberedRotationFollowsEveryChangeOfPose) {
+  arm->SetLocalRotation(Quat::Euler(0, 30, 0));
+  auto c = std::make_shared<AnimatorController>();
+  for (const char* name : {"Tilt", "Turn"}) {
+    AnimationClip clip;
+    clip.length = 1;
+    clip.loop = true;
+    const Vec3 degrees = name[1] == 'i' ? Vec3{20, 0, 10} : Vec3{0, 45, 0};
+    clip.tracks.push_back({"Body/Arm", [degrees](float) { return PartPose{{}, degrees, {1, 1, 1}}; }});
+    c->AddState(name, clip);
+  }
+  animator->SetController(c);
+  const Quat rest = Quat::Euler(0, 30, 0).Normalized();
+  auto expect = [&](Vec3 degrees) {
+    const Quat want = (rest * Quat::Euler(degrees)).Normalized();
+    const Quat got = arm->LocalRotation();
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof(Quat)), 0)
+        << got.x << " " << got.y << " " << got.z << " " << got.w << " for " << degrees.x << "," << degrees.y;
+  };
+  for (int round = 0; round < 2; ++round) {
+    animator->Play("Tilt", 0, 0);
+    animator->Update(0);
+    expect({20, 0, 10});
+    animator->Update(0.1f);
+    expect({20, 0, 10});
+    animator->Play("Turn", 0, 0);
+    animator->Update(0);
+    expect({0, 45, 0});
+  }
+  // No state poses the arm any more: back to rest.
+  animator->SetController(c);
+  animator->Update(0);
+  expect({0, 0, 0});
+}
+
+TEST_F(AnimatorFixture, AnUpdateIsOneTransformChangePerPart) {
+  animator->Play("Move", 0, 0.25f);
+  animator->Play("Attack", 1, 0);
+  animator->Update(0);
+  const uint32_t before = arm->TransformVersion();
+  const uint32_t bodyBefore = body->TransformVersion();
+  animator->Update(0.1f);
+  // The body is posed once (position, rotation and scale together); the arm below it moves
+  // with it and is posed itself.
+  EXPECT_EQ(body->TransformVersion() - bodyBefore, 1u);
+  EXPECT_EQ(arm->TransformVersion() - before, 2u);
+  EXPECT_NEAR(arm->Position().y, 1.35f, 1e-5f) << "the arm's world cache followed its parent";
 }

@@ -279,3 +279,39 @@ TEST(SceneObject, AxisSettersRefuseZeroAndNonFiniteDirections) {
   EXPECT_EQ(log.Count(LogLevel::Warning), 12);
   EXPECT_TRUE(log.Has(LogLevel::Warning, "Ignored a zero or non-finite up direction for 'arrow'"));
 }
+
+TEST(SceneObject, SetLocalPoseIsOneChangeAndRefusesEachBadValueAlone) {
+  World world;
+  SceneObject* parent = world.CreateObject("Parent");
+  SceneObject* child = world.CreateObject("Child", parent);
+  child->SetLocalPosition({1, 0, 0});
+  EXPECT_FLOAT_EQ(child->Position().x, 1);
+  const uint32_t parentVersion = parent->TransformVersion();
+  const uint32_t childVersion = child->TransformVersion();
+  const Quat turn = Quat::Euler(0, 90, 0);
+  parent->SetLocalPose({0, 2, 0}, Quat{turn.x * 3, turn.y * 3, turn.z * 3, turn.w * 3}, {2, 2, 2});
+  EXPECT_EQ(parent->TransformVersion() - parentVersion, 1u);
+  EXPECT_EQ(child->TransformVersion() - childVersion, 1u) << "the subtree rises by the same step";
+  EXPECT_EQ(parent->LocalRotation(), turn.Normalized()) << "stored normalised, as SetLocalRotation does";
+  // Same bits as the three setters one after another.
+  SceneObject* other = world.CreateObject("Other");
+  SceneObject* otherChild = world.CreateObject("OtherChild", other);
+  otherChild->SetLocalPosition({1, 0, 0});
+  other->SetLocalPosition({0, 2, 0});
+  other->SetLocalRotation(Quat{turn.x * 3, turn.y * 3, turn.z * 3, turn.w * 3});
+  other->SetLocalScale({2, 2, 2});
+  EXPECT_EQ(child->Position(), otherChild->Position()) << "the child's world cache was invalidated";
+  EXPECT_EQ(child->Rotation(), otherChild->Rotation());
+
+  LogCapture log;
+  const float inf = INFINITY;
+  parent->SetLocalPose({0, inf, 0}, Quat::Identity(), {1, 1, 1});
+  EXPECT_EQ(parent->LocalPosition(), (Vec3{0, 2, 0}));
+  EXPECT_EQ(parent->LocalRotation(), Quat::Identity()) << "the finite values are still set";
+  EXPECT_EQ(parent->LocalScale(), (Vec3{1, 1, 1}));
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  const uint32_t v = parent->TransformVersion();
+  parent->SetLocalPose({0, inf, 0}, Quat{inf, 0, 0, 1}, {1, 1, inf});
+  EXPECT_EQ(parent->TransformVersion(), v) << "nothing set, nothing changed";
+  EXPECT_EQ(log.Count(LogLevel::Warning), 4);
+}
