@@ -30,7 +30,8 @@ int g_seen = 0;
 
 // Every allocation of a quiet stretch, one in 50 of a busy one.
 void PrintStack(std::size_t size) {
-  if (g_seen++ % (g_seen > 200 ? 50 : 1) != 0) return;
+  const int seen = g_seen++;
+  if (seen % (seen >= 200 ? 50 : 1) != 0) return;
   void* frames[24];
   const int depth = backtrace(frames, 24);
   std::fprintf(stderr, "--- allocation of %zu bytes\n", size);
@@ -123,13 +124,15 @@ TEST(BusyMatch, SpawningFiringImpactsAndDeathsStayUnderTheAllocationCeilingOnceT
   EXPECT_GE(after.spawned - before.spawned, 4);
   EXPECT_GE(after.died - before.died, 4);
   EXPECT_GE(after.fired - before.fired, 20);
-  // The stretch still allocates outside the engine's frame: the HUD's texts laid out again
-  // when they change (the match clock each second), the aim guide's gradient, sound
-  // one-shots, the volley's aim points, the spawner's formation and the HUD's signals. The
-  // ceiling is what those cost now; a per-frame or per-unit allocation (a renderer bucket
-  // rebuilt each frame: 15,000 a second) breaks it at once.
+  // What is left (about 20 a second) is growth, not churn: a pool that runs dry makes a unit
+  // (the horses' pool still grows at this point: riderless horses stay on the field), vectors
+  // that reach a new high (a unit's stuck projectiles and children, the contact pair cache, a
+  // kept interface panel's vertices), and the headless sound backend's history of clip names.
+  // A per-frame allocation (a frame is 1/60 s here) breaks the ceiling at once.
   const double perSecond = static_cast<double>(allocations) / 20;
-  EXPECT_LT(perSecond, 1500) << allocations << " over 20 s of play; SIEGELINE_ALLOC_TRACE=1 shows where";
+  std::printf("%llu allocations over 20 s of play: %.1f a second\n", static_cast<unsigned long long>(allocations),
+              perSecond);
+  EXPECT_LT(perSecond, 40) << allocations << " over 20 s of play; SIEGELINE_ALLOC_TRACE=1 shows where";
 }
 
 }  // namespace
