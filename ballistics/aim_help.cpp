@@ -52,8 +52,14 @@ void AimHelp::DrawAimHelp(Vec3 startPos, Vec2 aimDirectionNormalized, float velo
   const Color* colour = gm ? gm->PlayerColor(side) : nullptr;
   const Color sideColour = colour ? *colour : Color::White();
   const Color lineColour = SelectedFloorHasReadyShooter() ? sideColour : kNoShooterColour;
-  std::string error;
-  engine::Gradient::Create({{0, lineColour}, {1, lineColour}}, sightBaseGradient.AlphaKeys(), sightBaseGradient, error);
+  // Built again only when the colour changes: a build is three allocations, and the guide is
+  // drawn every frame of an aim.
+  const auto& keys = sightBaseGradient.ColorKeys();
+  if (keys.size() != 2 || keys[0].time != 0 || keys[1].time != 1 || !(keys[0].color == lineColour) ||
+      !(keys[1].color == lineColour)) {
+    std::string error;
+    engine::Gradient::Create({{0, lineColour}, {1, lineColour}}, sightBaseGradient.AlphaKeys(), sightBaseGradient, error);
+  }
   if (sightLine) {
     sightLine->SetColorGradient(sightBaseGradient);
     sightLine->SetPositions(points_);

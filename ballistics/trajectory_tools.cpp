@@ -108,6 +108,13 @@ Vec3 TrajectoryTools::CalculateProjectileSpread() {
 
 std::vector<Vec3> TrajectoryTools::FindAllPotentialTargets(const Player& player, Vec3 origDir, float velocity,
                                                            float yDist) {
+  std::vector<Vec3> targets;
+  FindAllPotentialTargets(player, origDir, velocity, yDist, targets);
+  return targets;
+}
+
+void TrajectoryTools::FindAllPotentialTargets(const Player& player, Vec3 origDir, float velocity, float yDist,
+                                              std::vector<Vec3>& out) {
   const AimHelp* aim = player.aimHelp ? player.aimHelp->GetBehaviour<AimHelp>() : nullptr;
   const Vec3 a = aim ? aim->currentAimTargetPoint : Vec3::Zero();
   const Vec3 right = player.Object().Right();
@@ -125,32 +132,35 @@ std::vector<Vec3> TrajectoryTools::FindAllPotentialTargets(const Player& player,
                                                        engine::Quat::Identity(), length, mask)
                          : 0;
 
-  std::vector<Vec3> nearTargets, farTargets;
-  for (int i = 0; i < count; ++i) {
-    const engine::RaycastHit& hit = sweepHits[i];
-    if (!hit.collider) continue;
-    engine::SceneObject* root = hit.collider->Object().BodyRoot();
-    const Unit* unit = root ? root->GetBehaviour<Unit>() : nullptr;
-    if (!unit) continue;
-    const Vec3 unitPos = unit->Object().Position();
-    // A collider touching the box at the start has no contact point of its own.
-    const Vec3 hitPoint = hit.distance > 0 ? hit.point : unitPos;
-    bool isNear = false;
-    if (unit->status == Unit::Status::Moving) {
-      const Vec3 predicted = hitPoint + CalculateUnitFuturePosition(*unit, t);
-      isNear = std::fabs(predicted.x - a.x) < nearThreshold;
-    } else {
-      // Against the aim point: a standing unit compared with its own contact point would
-      // always count as near.
-      isNear = CalculateUnitLengthFromRay(unitPos, a) < nearThreshold;
+  // Near targets when there are any, else the far ones: a second pass over the hits finds
+  // those, so that no list of them need be kept aside.
+  out.clear();
+  for (const bool wantNear : {true, false}) {
+    for (int i = 0; i < count; ++i) {
+      const engine::RaycastHit& hit = sweepHits[i];
+      if (!hit.collider) continue;
+      engine::SceneObject* root = hit.collider->Object().BodyRoot();
+      const Unit* unit = root ? root->GetBehaviour<Unit>() : nullptr;
+      if (!unit) continue;
+      const Vec3 unitPos = unit->Object().Position();
+      // A collider touching the box at the start has no contact point of its own.
+      const Vec3 hitPoint = hit.distance > 0 ? hit.point : unitPos;
+      bool isNear = false;
+      if (unit->status == Unit::Status::Moving) {
+        const Vec3 predicted = hitPoint + CalculateUnitFuturePosition(*unit, t);
+        isNear = std::fabs(predicted.x - a.x) < nearThreshold;
+      } else {
+        // Against the aim point: a standing unit compared with its own contact point would
+        // always count as near.
+        isNear = CalculateUnitLengthFromRay(unitPos, a) < nearThreshold;
+      }
+      if (isNear != wantNear) continue;
+      if (isNear)
+        out.push_back(unitPos + CalculateUnitFuturePosition(*unit, t) + lift);
+      else
+        out.push_back({a.x, a.y + lift.y, unitPos.z});
     }
-    if (isNear) {
-      nearTargets.push_back(unitPos + CalculateUnitFuturePosition(*unit, t) + lift);
-    } else {
-      farTargets.push_back({a.x, a.y + lift.y, unitPos.z});
-    }
+    if (!out.empty()) return;
   }
-  if (!nearTargets.empty()) return nearTargets;
-  if (!farTargets.empty()) return farTargets;
-  return {{a.x, a.y + lift.y, 0}};
+  out.push_back({a.x, a.y + lift.y, 0});
 }

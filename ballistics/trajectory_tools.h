@@ -45,4 +45,7 @@ class TrajectoryTools : public engine::Behaviour {
   // The aim points of a castle volley whose aim point lies on the ground; never empty.
   static std::vector<engine::Vec3> FindAllPotentialTargets(const Player& player, engine::Vec3 origDir, float velocity,
                                                            float yDist);
+  // The same into `out`, which keeps its capacity (a volley's aim points, reused shot after shot).
+  static void FindAllPotentialTargets(const Player& player, engine::Vec3 origDir, float velocity, float yDist,
+                                      std::vector<engine::Vec3>& out);
 };

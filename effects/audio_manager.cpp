@@ -141,6 +141,11 @@ const std::vector<AudioManager::Clip>* AudioManager::Alternatives(Sound sound) c
 
 std::vector<AudioManager::Clip> AudioManager::ClipsOf(Sound sound) const {
   if (const auto* alternatives = Alternatives(sound)) return *alternatives;
+  const Clip* one = SingleClip(sound);
+  return one ? std::vector<Clip>{*one} : std::vector<Clip>{};
+}
+
+const AudioManager::Clip* AudioManager::SingleClip(Sound sound) const {
   const Clip* one = nullptr;
   switch (sound) {
     case Sound::ArrowLoad: one = &arrowLoad; break;
@@ -169,7 +174,7 @@ std::vector<AudioManager::Clip> AudioManager::ClipsOf(Sound sound) const {
     case Sound::Lose: one = &lose; break;
     default: break;
   }
-  return one ? std::vector<Clip>{*one} : std::vector<Clip>{};
+  return one;
 }
 
 void AudioManager::PlayEffect(Sound sound, float volume) {
@@ -178,10 +183,10 @@ void AudioManager::PlayEffect(Sound sound, float volume) {
   const float playVolume = Jitter(volume);
   if (sound == Sound::Retreat || sound == Sound::Win || sound == Sound::Lose) {
     // The stings replace the stopped music and are never held back by a cooldown.
-    const std::vector<Clip> sting = ClipsOf(sound);
-    if (musicSource && sting.front()) {
+    const Clip* sting = SingleClip(sound);
+    if (musicSource && sting && *sting) {
       musicSource->SetVolume(1);
-      musicSource->PlayOneShot(sting.front(), playVolume);
+      musicSource->PlayOneShot(*sting, playVolume);
     }
     return;
   }
@@ -191,8 +196,7 @@ void AudioManager::PlayEffect(Sound sound, float volume) {
     PlayOnce((*alternatives)[static_cast<size_t>(pick)], playVolume);
     return;
   }
-  const std::vector<Clip> one = ClipsOf(sound);  // empty for None and unknown values
-  if (!one.empty()) PlayOnce(one.front(), playVolume);
+  if (const Clip* one = SingleClip(sound)) PlayOnce(*one, playVolume);  // none for None and unknown values
 }
 
 void AudioManager::PlaySound(const Clip& sound, float volume, bool randomPitch) {

@@ -103,6 +103,9 @@ class AudioManager : public engine::Behaviour {
   void StartQuietPeriod();
   engine::Routine ClipCooldown(Clip clip);
   const std::vector<Clip>* Alternatives(Sound sound) const;
+  // The clip of an identifier that has one; null for the array identifiers, None and values
+  // outside the table.
+  const Clip* SingleClip(Sound sound) const;
 
   bool beginGameImmediately_;
   EffectsRandom random_;

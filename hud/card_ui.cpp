@@ -135,8 +135,10 @@ void CardUI::OnUpdate() {
 
 void CardUI::UpdateUnitSpawnText(int32_t handIndex) {
   if (!ValidSlot(handIndex) || !unitsReadyText[handIndex]) return;
-  unitsReadyText[handIndex]->SetText(std::string(kReservePrefix) +
-                                     Tools::GetSmallIntString(std::max(reserves[handIndex], 0)));
+  // Built in a kept buffer: the prefix alone is too long for a string's inline room.
+  reserveText_.assign(kReservePrefix);
+  reserveText_ += Tools::GetSmallIntString(std::max(reserves[handIndex], 0));
+  unitsReadyText[handIndex]->SetText(reserveText_);
 }
 
 void CardUI::SetFrameColour(int32_t handIndex, int colourEntry) {

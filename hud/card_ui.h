@@ -95,6 +95,7 @@ class CardUI : public engine::Behaviour {
   bool HasPlaysLeft(int32_t handIndex) const;
 
  private:
+  std::string reserveText_;  // the reserve label's text, rebuilt in place
   Player* Owner() const;
   // Sends the slot's squad into a random lane and restarts its countdown, or exhausts it.
   void SpawnUnit(int32_t handIndex);

@@ -331,8 +331,13 @@ void Player::FireProjectiles(Vec2 directionNormalized, float velocity) {
 
   int32_t firing = 0;
   if (attack && attack->projectileData) {
-    auto volley = std::make_shared<Volley>();
-    volley->aimPoints = a.y < 1 ? TrajectoryTools::FindAllPotentialTargets(*this, o, velocity, h) : std::vector<Vec3>{a};
+    const std::shared_ptr<Volley> volley = NextVolley();
+    if (a.y < 1) {
+      TrajectoryTools::FindAllPotentialTargets(*this, o, velocity, h, volley->aimPoints);
+    } else {
+      volley->aimPoints.clear();
+      volley->aimPoints.push_back(a);
+    }
     volley->useLowTrajectory = TrajectoryTools::UseLowTrajectoryAngle(o);
     volley->velocity = velocity;
     // The offset is the shooter's own: mirrored for the castle that faces the other way.
@@ -373,6 +378,20 @@ void Player::FireProjectiles(Vec2 directionNormalized, float velocity) {
   if (gm)
     for (Player* warned : gm->players)
       if (warned) warned->AIActivateMage(a, flyTime);
+}
+
+std::shared_ptr<Player::Volley> Player::NextVolley() {
+  // Held only here: every routine of that volley has ended or been stopped.
+  auto free = std::find_if(volleys_.begin(), volleys_.end(), [](const auto& v) { return v.use_count() == 1; });
+  if (free == volleys_.end()) {
+    volleys_.push_back(std::make_shared<Volley>());
+    free = volleys_.end() - 1;
+  }
+  Volley& volley = **free;
+  std::vector<Vec3> points = std::move(volley.aimPoints);
+  volley = Volley{};
+  volley.aimPoints = std::move(points);
+  return *free;
 }
 
 void Player::AIActivateMage(Vec3 opponentAimPos, float projectileFlyTime) {

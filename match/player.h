@@ -138,6 +138,10 @@ class Player : public engine::Behaviour {
     float velocity = 0;
   };
   engine::Routine ProjectileVolleyRoutine(engine::Vec3 start, std::shared_ptr<Volley> volley, const Card* card);
+  // Every volley this side has made; one that no routine holds any more is dealt out again,
+  // aim-point storage and all.
+  std::vector<std::shared_ptr<Volley>> volleys_;
+  std::shared_ptr<Volley> NextVolley();
   // After a random delay of up to half a second, the defender plays `state` from its start.
   engine::Routine RandomizeAnimTime(CastleUnit* defender, const char* state);
   AimHelp* Aim() const;

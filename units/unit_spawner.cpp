@@ -36,17 +36,16 @@ void UnitSpawner::PopulateSquadFormation(const Card* card, std::vector<Vec3>& sq
 void UnitSpawner::SpawnUnits(const Card* card, int32_t laneIndex) {
   if (!card) return;
   if (laneIndex == -1) laneIndex = engine::Random::Range(0, laneAmount);
-  std::vector<Vec3> offsets;
-  PopulateSquadFormation(card, offsets);
+  PopulateSquadFormation(card, formation_);
   const float shift = engine::Random::Range(-GVar::laneWidth, GVar::laneWidth);
   const Vec3 forward = Object().Forward();
   const Vec3 laneOffset =
       forward * halfPathWidth - forward * (laneWidth * static_cast<float>(laneIndex)) + forward * shift;
   if (spawnMode == SpawnMode::OutsideCastle) {
-    StartRoutine(OutsideCastleRoutine(card, laneOffset, std::move(offsets)));
+    StartRoutine(OutsideCastleRoutine(card, laneOffset));
   } else {
     const Vec3 origin = Object().Position();
-    for (const Vec3& offset : offsets) SpawnSingleUnit(card, origin + offset * Orientation() * 2 + laneOffset);
+    for (const Vec3& offset : formation_) SpawnSingleUnit(card, origin + offset * Orientation() * 2 + laneOffset);
   }
   if (card->cardId == Card::CardId::Card_Grunt) {
     if (AudioManager* audio = AudioManager::Registered()) audio->PlayEffect(AudioManager::Sound::UnitSpawn, 0.75f);
@@ -54,13 +53,16 @@ void UnitSpawner::SpawnUnits(const Card* card, int32_t laneIndex) {
 }
 
 // Every row comes out at the first row's spots; the march of the rows before opens the gaps.
-engine::Routine UnitSpawner::OutsideCastleRoutine(const Card* card, Vec3 laneOffset, std::vector<Vec3> offsets) {
+// The formation depends on the card alone, so each row reads it afresh from the shared buffer
+// (other squads of this spawner may have filled it in between).
+engine::Routine UnitSpawner::OutsideCastleRoutine(const Card* card, Vec3 laneOffset) {
   const int32_t rows = card->squadRows;
   const int32_t columns = card->squadColumns;
   for (int32_t i = 0; i < rows; ++i) {
+    PopulateSquadFormation(card, formation_);
     for (int32_t k = 0; k < columns; ++k) {
       const Vec3 position =
-          Object().Position() + Object().Right() * 2 + offsets[static_cast<size_t>(k)] * Orientation() * 2 + laneOffset;
+          Object().Position() + Object().Right() * 2 + formation_[static_cast<size_t>(k)] * Orientation() * 2 + laneOffset;
       SpawnSingleUnit(card, position);
       if (ParticleManager* particles = ParticleManager::Registered())
         particles->PlayParticle(ParticleManager::Particle::SmokePuff, position, position);

@@ -38,7 +38,10 @@ class UnitSpawner : public engine::Behaviour {
   static void PopulateSquadFormation(const Card* card, std::vector<engine::Vec3>& squadMemberOffsets);
 
  private:
-  engine::Routine OutsideCastleRoutine(const Card* card, engine::Vec3 laneOffset, std::vector<engine::Vec3> offsets);
+  engine::Routine OutsideCastleRoutine(const Card* card, engine::Vec3 laneOffset);
   // +1, or −1 for the side whose castle is turned: mirrors the squad's offsets.
   float Orientation() const;
+
+  // The squad being placed; kept so that spawning reuses its storage.
+  std::vector<engine::Vec3> formation_;
 };

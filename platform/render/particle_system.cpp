@@ -47,9 +47,9 @@ void ParticleSystem::Play(bool withChildren) {
   emitAccumulator_ = 0;
   nextBurst_ = 0;
   if (!withChildren) return;
-  std::vector<ParticleSystem*> all;
-  Object().GetBehavioursInChildren<ParticleSystem>(all, true);
-  for (ParticleSystem* p : all)
+  family_.clear();
+  Object().GetBehavioursInChildren<ParticleSystem>(family_, true);
+  for (ParticleSystem* p : family_)
     if (p != this) p->Play(false);
 }
 
@@ -57,18 +57,18 @@ void ParticleSystem::Stop(bool withChildren, bool clear) {
   playing_ = false;
   if (clear) particles_.clear();
   if (!withChildren) return;
-  std::vector<ParticleSystem*> all;
-  Object().GetBehavioursInChildren<ParticleSystem>(all, true);
-  for (ParticleSystem* p : all)
+  family_.clear();
+  Object().GetBehavioursInChildren<ParticleSystem>(family_, true);
+  for (ParticleSystem* p : family_)
     if (p != this) p->Stop(false, clear);
 }
 
 void ParticleSystem::Clear(bool withChildren) {
   particles_.clear();
   if (!withChildren) return;
-  std::vector<ParticleSystem*> all;
-  Object().GetBehavioursInChildren<ParticleSystem>(all, true);
-  for (ParticleSystem* p : all)
+  family_.clear();
+  Object().GetBehavioursInChildren<ParticleSystem>(family_, true);
+  for (ParticleSystem* p : family_)
     if (p != this) p->Clear(false);
 }
 

@@ -133,6 +133,10 @@ class ParticleSystem : public RenderComponent {
   static const std::shared_ptr<Texture>& DefaultTexture();
 
  private:
+  // This system and those below it, found again for each call on them all; kept so that a
+  // pooled effect played again allocates nothing.
+  std::vector<ParticleSystem*> family_;
+
   void EmitOne();
   void NotifyHits();
   float Random01();

@@ -19,21 +19,32 @@ void TrailRenderer::SetTime(float seconds) {
 
 void TrailRenderer::OnLateUpdate() {
   const double now = engine::Time::TimeSinceStart();
-  while (!points_.empty() && now - points_.front().time > time_) points_.pop_front();
+  while (count_ > 0 && now - At(0).time > time_) head_ = (head_ + 1) % ring_.size(), --count_;
   if (!emitting_) return;
   Vec3 p = Object().Position();
-  if (points_.empty() || Vec3::Distance(points_.back().position, p) >= minVertexDistance_)
-    points_.push_back({p, now});
+  if (count_ == 0 || Vec3::Distance(At(count_ - 1).position, p) >= minVertexDistance_) PushPoint({p, now});
+}
+
+void TrailRenderer::PushPoint(Point point) {
+  if (count_ == ring_.size()) {
+    // A point a frame for Time() seconds: 32 covers half a second at 60 frames a second.
+    std::vector<Point> grown(ring_.empty() ? 32 : ring_.size() * 2);
+    for (size_t i = 0; i < count_; ++i) grown[i] = At(i);
+    ring_ = std::move(grown);
+    head_ = 0;
+  }
+  ring_[(head_ + count_) % ring_.size()] = point;
+  ++count_;
 }
 
 void TrailRenderer::OnDisable() {
   // A pooled object that comes back elsewhere must not draw a streak from its old place.
-  points_.clear();
+  Clear();
   RenderComponent::OnDisable();
 }
 
 void TrailRenderer::AppendGeometry(WorldGeometryBuilder& out, const CameraFrame& camera) {
-  if (points_.empty() || time_ <= 0) return;
+  if (count_ == 0 || time_ <= 0) return;
   thread_local std::vector<Vec3> pts;
   thread_local std::vector<float> widths;
   thread_local std::vector<Color> colors;
@@ -51,7 +62,7 @@ void TrailRenderer::AppendGeometry(WorldGeometryBuilder& out, const CameraFrame&
   };
   // Newest first: from the object back to the oldest point.
   if (emitting_) add(Object().Position(), now);
-  for (auto it = points_.rbegin(); it != points_.rend(); ++it) add(it->position, it->time);
+  for (size_t i = count_; i-- > 0;) add(At(i).position, At(i).time);
   AppendRibbon(out.Bucket(ShaderKind::Line, DrawTexture()), pts, widths, colors, camera);
 }
 

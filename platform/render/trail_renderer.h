@@ -2,7 +2,8 @@
 // moved far enough, and each point fades out after Time() seconds of scaled time.
 #pragma once
 
-#include <deque>
+#include <cstddef>
+#include <vector>
 
 #include "platform/core/curve.h"
 #include "platform/render/render_component.h"
@@ -28,8 +29,8 @@ class TrailRenderer : public RenderComponent {
   bool Emitting() const { return emitting_; }
   void SetEmitting(bool on) { emitting_ = on; }
   // Drops every point (e.g. when a pooled projectile is reused elsewhere).
-  void Clear() { points_.clear(); }
-  int PointCount() const { return static_cast<int>(points_.size()); }
+  void Clear() { head_ = count_ = 0; }
+  int PointCount() const { return static_cast<int>(count_); }
 
   void OnLateUpdate() override;
   void OnDisable() override;
@@ -40,7 +41,14 @@ class TrailRenderer : public RenderComponent {
     Vec3 position;
     double time;
   };
-  std::deque<Point> points_;
+  // The i-th oldest point.
+  Point& At(size_t i) { return ring_[(head_ + i) % ring_.size()]; }
+  void PushPoint(Point point);
+
+  // The points, oldest at head_: a ring that doubles when full and never shrinks, so a pooled
+  // projectile's trail stops touching the heap after its first flights.
+  std::vector<Point> ring_;
+  size_t head_ = 0, count_ = 0;
   float time_ = 0.5f;
   float startWidth_ = 0.1f, endWidth_ = 0;
   float minVertexDistance_ = 0.1f;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,10 @@ class UiDrawList {
     uint32_t itemCount;
   };
 
+  // Texts stay in their slots, runs and all, for the next fill (see NextText).
   void Clear() {
     images_.clear();
-    texts_.clear();
+    textCount_ = 0;
     items_.clear();
     canvases_.clear();
   }
@@ -119,14 +121,24 @@ class UiDrawList {
     items_.push_back({ItemKind::Image, static_cast<uint32_t>(images_.size())});
     images_.push_back(std::move(image));
   }
-  void AddText(UiText text) {
+  void AddText(UiText text) { NextText() = std::move(text); }
+  // The next text item, to fill in place: a slot kept from before the last Clear, every field
+  // at its default but `runs`, which still holds the slot's old runs. Resizing them and
+  // assigning their texts reuses their storage, so a label laid out again as often as it
+  // changes allocates nothing.
+  UiText& NextText() {
     Touch();
-    items_.push_back({ItemKind::Text, static_cast<uint32_t>(texts_.size())});
-    texts_.push_back(std::move(text));
+    items_.push_back({ItemKind::Text, static_cast<uint32_t>(textCount_)});
+    if (textCount_ == texts_.size()) texts_.emplace_back();
+    UiText& text = texts_[textCount_++];
+    std::vector<UiTextRun> runs = std::move(text.runs);
+    text = UiText{};
+    text.runs = std::move(runs);
+    return text;
   }
 
   const std::vector<UiImage>& Images() const { return images_; }
-  const std::vector<UiText>& Texts() const { return texts_; }
+  std::span<const UiText> Texts() const { return {texts_.data(), textCount_}; }
   const std::vector<Item>& Items() const { return items_; }
   const std::vector<CanvasRange>& Canvases() const { return canvases_; }
   bool Empty() const { return items_.empty(); }
@@ -137,7 +149,8 @@ class UiDrawList {
     ++canvases_.back().itemCount;
   }
   std::vector<UiImage> images_;
-  std::vector<UiText> texts_;
+  std::vector<UiText> texts_;  // the first textCount_ are this list's
+  size_t textCount_ = 0;
   std::vector<Item> items_;
   std::vector<CanvasRange> canvases_;
 };

@@ -40,24 +40,29 @@ bool SameClip(const InterfaceBatch& b, const UiClip& c) {
 }  // namespace
 
 void LayoutText(const UiText& text, const TextMetrics& metrics, std::vector<LaidOutGlyph>& out) {
+  TextLayoutScratch scratch;
+  LayoutText(text, metrics, out, scratch);
+}
+
+void LayoutText(const UiText& text, const TextMetrics& metrics, std::vector<LaidOutGlyph>& out,
+                TextLayoutScratch& scratch) {
   out.clear();
   const Vec2 ex = text.quad.corners[3] - text.quad.corners[0], ey = text.quad.corners[1] - text.quad.corners[0];
   const float width = ex.Length(), height = ey.Length();
   const bool wrap = text.horizontalOverflow == UiHorizontalOverflow::Wrap && width > 0;
 
-  struct G {
-    char32_t c;
-    float size, advance;
-    Color color;
-  };
-  struct Line {
-    std::vector<G> glyphs;
-    float width = 0;
-  };
-  std::vector<Line> lines(1);
-  auto widthOf = [](const Line& l) {
+  using G = TextLayoutScratch::Glyph;
+  using Line = TextLayoutScratch::Line;
+  std::vector<G>& glyphs = scratch.glyphs;
+  std::vector<Line>& lines = scratch.lines;
+  glyphs.clear();
+  lines.clear();
+  lines.push_back({});
+  // The last line runs to the end of the glyphs.
+  auto end = [&](size_t i) { return i + 1 < lines.size() ? lines[i + 1].first : glyphs.size(); };
+  auto widthOf = [&](size_t i) {
     float w = 0;
-    for (const G& g : l.glyphs) w += g.advance;
+    for (size_t k = lines[i].first; k < end(i); ++k) w += glyphs[k].advance;
     return w;
   };
   for (const UiTextRun& run : text.runs) {
@@ -65,58 +70,58 @@ void LayoutText(const UiText& text, const TextMetrics& metrics, std::vector<Laid
     for (char32_t c : run.text) {
       if (c == U'\r') continue;
       if (c == U'\n') {
-        lines.back().width = widthOf(lines.back());
-        lines.emplace_back();
+        lines.back().width = widthOf(lines.size() - 1);
+        lines.push_back({glyphs.size()});
         continue;
       }
       G g{c, size, metrics.Advance(c, size), run.color};
-      Line& line = lines.back();
-      if (wrap && !line.glyphs.empty() && c != U' ' && line.width + g.advance > width + 0.01f) {
-        // Break at the last space of the line, else before this character.
-        auto space = std::find_if(line.glyphs.rbegin(), line.glyphs.rend(), [](const G& x) { return x.c == U' '; });
-        Line next;
-        if (space != line.glyphs.rend()) {
-          auto cut = space.base();  // first glyph after the space
-          next.glyphs.assign(cut, line.glyphs.end());
-          line.glyphs.erase(cut - 1, line.glyphs.end());
-        }
-        line.width = widthOf(line);
-        next.width = widthOf(next);
-        lines.push_back(std::move(next));
+      const size_t current = lines.size() - 1;
+      if (wrap && glyphs.size() > lines[current].first && c != U' ' && lines[current].width + g.advance > width + 0.01f) {
+        // Break at the last space of the line (which goes), else before this character.
+        size_t next = glyphs.size();
+        for (size_t k = glyphs.size(); k > lines[current].first; --k)
+          if (glyphs[k - 1].c == U' ') {
+            glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(k - 1));
+            next = k - 1;
+            break;
+          }
+        lines.push_back({next});
+        lines[current].width = widthOf(current);
+        lines.back().width = widthOf(current + 1);
       }
-      lines.back().glyphs.push_back(g);
+      glyphs.push_back(g);
       lines.back().width += g.advance;
     }
   }
 
   // Line heights from the largest size on each line.
-  std::vector<float> ascent(lines.size()), descent(lines.size()), advanceY(lines.size());
   float total = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     float s = text.fontSize;
-    if (!lines[i].glyphs.empty()) {
+    if (end(i) > lines[i].first) {
       s = 0;
-      for (const G& g : lines[i].glyphs) s = std::max(s, g.size);
+      for (size_t k = lines[i].first; k < end(i); ++k) s = std::max(s, glyphs[k].size);
     }
-    ascent[i] = metrics.Ascent(s);
-    descent[i] = metrics.Descent(s);
-    advanceY[i] = metrics.LineHeight(s) * text.lineSpacing;
-    total += i + 1 < lines.size() ? advanceY[i] : ascent[i] + descent[i];
+    lines[i].ascent = metrics.Ascent(s);
+    lines[i].descent = metrics.Descent(s);
+    lines[i].advanceY = metrics.LineHeight(s) * text.lineSpacing;
+    total += i + 1 < lines.size() ? lines[i].advanceY : lines[i].ascent + lines[i].descent;
   }
   const int a = static_cast<int>(text.alignment);
   const int column = a % 3, row = a / 3;  // row 0 upper, 1 middle, 2 lower
   float top = row == 0 ? height : (row == 1 ? (height + total) * 0.5f : total);
   float y = top;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const float baseline = y - ascent[i];
-    if (i > 0 && text.verticalOverflow == UiVerticalOverflow::Truncate && baseline - descent[i] < -0.5f) break;
+    const float baseline = y - lines[i].ascent;
+    if (i > 0 && text.verticalOverflow == UiVerticalOverflow::Truncate && baseline - lines[i].descent < -0.5f) break;
     const float lw = lines[i].width;
     float x = column == 0 ? 0 : (column == 1 ? (width - lw) * 0.5f : width - lw);
-    for (const G& g : lines[i].glyphs) {
+    for (size_t k = lines[i].first; k < end(i); ++k) {
+      const G& g = glyphs[k];
       out.push_back({g.c, x, baseline, g.size, g.color});
       x += g.advance;
     }
-    y -= advanceY[i];
+    y -= lines[i].advanceY;
   }
 }
 
@@ -325,7 +330,7 @@ void UiTessellator::AddImage(const UiImage& img) {
 
 void UiTessellator::AddText(const UiText& text) {
   if (!atlas_ || text.runs.empty()) return;
-  LayoutText(text, *atlas_, glyphs_);
+  LayoutText(text, *atlas_, glyphs_, layout_);
   if (glyphs_.empty()) return;
   const Vec2 ex = text.quad.corners[3] - text.quad.corners[0], ey = text.quad.corners[1] - text.quad.corners[0];
   const float w = ex.Length(), h = ey.Length();

@@ -23,9 +23,27 @@ struct LaidOutGlyph {
   Color color;
 };
 
+// What LayoutText works in, kept by a caller that lays out often so that its storage is reused.
+struct TextLayoutScratch {
+  struct Glyph {
+    char32_t c;
+    float size, advance;
+    Color color;
+  };
+  struct Line {
+    size_t first = 0;  // into glyphs; a line ends where the next begins
+    float width = 0;
+    float ascent = 0, descent = 0, advanceY = 0;
+  };
+  std::vector<Glyph> glyphs;
+  std::vector<Line> lines;
+};
+
 // Places the runs of `text` in its rectangle: wrapping, alignment, truncation. Shared by the
 // renderer and by tests; `metrics` decides the advances.
 void LayoutText(const UiText& text, const TextMetrics& metrics, std::vector<LaidOutGlyph>& out);
+void LayoutText(const UiText& text, const TextMetrics& metrics, std::vector<LaidOutGlyph>& out,
+                TextLayoutScratch& scratch);
 
 // The vertices one image with a material of its own was turned into, and the material
 // version they show: a material whose version moved on is repainted in place (Repaint).
@@ -82,6 +100,7 @@ class UiTessellator {
   std::vector<InterfaceVertex>* vertices_;
   std::vector<InterfaceBatch>* batches_;
   std::vector<LaidOutGlyph> glyphs_;
+  TextLayoutScratch layout_;
   bool breakBatch_ = false;
   std::vector<UiMaterialSpan>* materials_ = nullptr;
 };

@@ -119,8 +119,10 @@ void EventSystem::UpdateLayout(Vec2 screen) {
   for (Canvas* c : canvases_)
     if (c && c->RenderMode() != CanvasRenderMode::WorldSpace && c->IsActiveAndEnabled() && IsKnownRoot(*c))
       roots.push_back(c);
-  // Usually in order from the last frame already; the sort's buffer would be an allocation a frame.
-  if (!std::is_sorted(roots.begin(), roots.end(), CanvasBefore)) std::stable_sort(roots.begin(), roots.end(), CanvasBefore);
+  // A stable insertion sort: the registry is seldom in drawing order, and std::stable_sort
+  // takes a buffer from the heap on every call. There are a handful of roots.
+  for (size_t i = 1; i < roots.size(); ++i)
+    for (size_t k = i; k > 0 && CanvasBefore(roots[k], roots[k - 1]); --k) std::swap(roots[k], roots[k - 1]);
   // A canvas whose record holds keeps the entries of the previous pass: its elements would
   // be placed where they are and draw what they drew.
   const bool reusable = entriesReusable_;

@@ -1,6 +1,7 @@
 #include "platform/ui/rich_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -96,11 +97,35 @@ bool ReadTag(std::u32string_view text, Tag& tag) {
   return needsValue ? eq != std::u32string_view::npos : eq == std::u32string_view::npos;
 }
 
+// Open tags of one kind. Labels nest two or three at most; only deeper nesting than the
+// inline room reaches the heap.
+template <class T>
+class TagStack {
+ public:
+  bool empty() const { return count_ == 0; }
+  const T& back() const { return count_ <= kInline ? inline_[count_ - 1] : spill_.back(); }
+  void push_back(T value) {
+    if (count_ < kInline) inline_[count_] = value;
+    else spill_.push_back(value);
+    ++count_;
+  }
+  void pop_back() {
+    if (count_ > kInline) spill_.pop_back();
+    --count_;
+  }
+
+ private:
+  static constexpr size_t kInline = 8;
+  std::array<T, kInline> inline_{};
+  std::vector<T> spill_;
+  size_t count_ = 0;
+};
+
 struct Walker {
   float baseSize;
   Color baseColor;
-  std::vector<float> sizes;
-  std::vector<Color> colors;
+  TagStack<float> sizes;
+  TagStack<Color> colors;
   int bold = 0, italic = 0;
 
   float Size() const { return sizes.empty() ? baseSize : sizes.back(); }
@@ -194,12 +219,23 @@ bool RichText::ParseColor(std::u32string_view value, Color& out) {
 
 std::vector<UiTextRun> RichText::Parse(std::u32string_view text, float baseSize, Color baseColor) {
   std::vector<UiTextRun> runs;
-  Walk(text, baseSize, baseColor, [&](char32_t c, float size, Color color) {
-    if (runs.empty() || runs.back().fontSize != size || !(runs.back().color == color))
-      runs.push_back({{}, size, color});
-    runs.back().text.push_back(c);
-  });
+  Parse(text, baseSize, baseColor, runs);
   return runs;
+}
+
+void RichText::Parse(std::u32string_view text, float baseSize, Color baseColor, std::vector<UiTextRun>& runs) {
+  size_t used = 0;
+  Walk(text, baseSize, baseColor, [&](char32_t c, float size, Color color) {
+    if (used == 0 || runs[used - 1].fontSize != size || !(runs[used - 1].color == color)) {
+      if (used == runs.size()) runs.emplace_back();
+      UiTextRun& run = runs[used++];
+      run.text.clear();
+      run.fontSize = size;
+      run.color = color;
+    }
+    runs[used - 1].text.push_back(c);
+  });
+  runs.resize(used);
 }
 
 std::u32string RichText::Strip(std::u32string_view text) {

@@ -22,6 +22,9 @@ class RichText {
   // Runs in order; adjacent text of the same size and colour is one run. Empty text gives
   // no runs. `baseSize` and the sizes of the runs are in the same units.
   static std::vector<UiTextRun> Parse(std::u32string_view text, float baseSize, Color baseColor);
+  // The same into `runs`, whose runs and their texts keep their capacity: a label parsed
+  // again into as many runs as before allocates nothing.
+  static void Parse(std::u32string_view text, float baseSize, Color baseColor, std::vector<UiTextRun>& runs);
   // The text without markup (what Parse's runs spell together).
   static std::u32string Strip(std::u32string_view text);
   // "#rgb", "#rrggbb", "#rrggbbaa" or a colour name ("red", "white", ...).

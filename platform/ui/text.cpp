@@ -18,8 +18,8 @@ constexpr Color kOwnColor{-1, -1, -1, -1};
 
 void Text::SetText(std::string_view utf8) {
   if (text_ == utf8) return;
-  text_ = std::string(utf8);
-  codepoints_ = Utf8ToUtf32(text_);
+  text_.assign(utf8);
+  Utf8ToUtf32(text_, codepoints_);
   dirty_ = true;
   Changed();
 }
@@ -52,10 +52,14 @@ void Text::Reparse() const {
   dirty_ = false;
   float size = static_cast<float>(fontSize_);
   if (richText_) {
-    runs_ = RichText::Parse(codepoints_, size, kOwnColor);
+    RichText::Parse(codepoints_, size, kOwnColor, runs_);
   } else {
-    runs_.clear();
-    if (!codepoints_.empty()) runs_.push_back({codepoints_, size, kOwnColor});
+    runs_.resize(codepoints_.empty() ? 0 : 1);
+    if (!runs_.empty()) {
+      runs_[0].text.assign(codepoints_);
+      runs_[0].fontSize = size;
+      runs_[0].color = kOwnColor;
+    }
   }
 }
 
@@ -104,19 +108,21 @@ void Text::Populate(UiDrawList& list, const UiDrawContext& context) const {
   if (own.a <= 0 && std::all_of(runs_.begin(), runs_.end(), [](const UiTextRun& r) { return r.color.a < 0; }))
     return;
   float scale = context.VerticalScale();
-  UiText item;
+  UiText& item = list.NextText();
   item.quad = context.Quad(rect);
-  item.runs.reserve(runs_.size());
-  for (const auto& r : runs_) {
-    UiTextRun run{r.text, r.fontSize * scale, r.color.a < 0 ? own : r.color * StateTint()};
-    item.runs.push_back(std::move(run));
+  item.runs.resize(runs_.size());
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const UiTextRun& r = runs_[i];
+    UiTextRun& run = item.runs[i];
+    run.text.assign(r.text);
+    run.fontSize = r.fontSize * scale;
+    run.color = r.color.a < 0 ? own : r.color * StateTint();
   }
   item.fontSize = static_cast<float>(fontSize_) * scale;
   item.alignment = alignment_;
   item.horizontalOverflow = horizontalOverflow_;
   item.verticalOverflow = verticalOverflow_;
   item.lineSpacing = lineSpacing_;
-  list.AddText(std::move(item));
 }
 
 }  // namespace engine

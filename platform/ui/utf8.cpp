@@ -4,6 +4,12 @@ namespace engine {
 
 std::u32string Utf8ToUtf32(std::string_view text) {
   std::u32string out;
+  Utf8ToUtf32(text, out);
+  return out;
+}
+
+void Utf8ToUtf32(std::string_view text, std::u32string& out) {
+  out.clear();
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
@@ -36,7 +42,6 @@ std::u32string Utf8ToUtf32(std::string_view text) {
     out.push_back(cp);
     i += static_cast<size_t>(extra) + 1;
   }
-  return out;
 }
 
 std::string Utf32ToUtf8(std::u32string_view text) {

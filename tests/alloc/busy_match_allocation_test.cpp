@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/sim/sim_drivers.h"
 #include "match/game_manager.h"
@@ -22,7 +23,9 @@
 #include "tests/units/units_world.h"
 #include "hud/card_ui.h"
 #include "units/unit.h"
+#include "units/object_pooler.h"
 #include "units/unit_spawner.h"
+#include "platform/scene/scene_object.h"
 
 namespace {
 
@@ -30,7 +33,8 @@ int g_seen = 0;
 
 // Every allocation of a quiet stretch, one in 50 of a busy one.
 void PrintStack(std::size_t size) {
-  if (g_seen++ % (g_seen > 200 ? 50 : 1) != 0) return;
+  const int seen = g_seen++;
+  if (seen % (seen >= 200 ? 50 : 1) != 0) return;
   void* frames[24];
   const int depth = backtrace(frames, 24);
   std::fprintf(stderr, "--- allocation of %zu bytes\n", size);
@@ -75,8 +79,10 @@ class BusyMatch {
   }
 
  private:
-  // Squads that reach a gate fall there (through the real death), so the field holds a steady
-  // number of units instead of piling up before castles that cannot fall.
+  // Squads that reach a gate fall there (through the real death), and so do a side's oldest
+  // units beyond kCrowd, so the field holds a steady number of units instead of piling up
+  // before castles that cannot fall (and with them the arrows lying on the field, the contact
+  // pairs and the routines, whose stores would keep growing to the new high).
   static void FellUnitsAtTheGates() {
     const auto& sides = GameManager::instance->players;
     std::array<Unit*, 512> doomed{};
@@ -84,14 +90,23 @@ class BusyMatch {
     MoraleManager& morale = *MoraleManager::instance;
     for (int s = 0; s < 2; ++s) {
       const float gate = sides[1 - s]->Object().Position().x;
-      for (Unit* unit : s == 0 ? morale.p1Units : morale.p2Units)
-        if (unit->status != UnitStatus::Dead && std::fabs(unit->Object().Position().x - gate) < kGate &&
-            count < doomed.size())
+      const std::vector<Unit*>& units = s == 0 ? morale.p1Units : morale.p2Units;
+      size_t living = 0;
+      for (const Unit* unit : units) living += unit->status != UnitStatus::Dead ? 1 : 0;
+      size_t excess = living > kCrowd ? living - kCrowd : 0;
+      for (Unit* unit : units) {
+        if (unit->status == UnitStatus::Dead || count >= doomed.size()) continue;
+        const bool atGate = std::fabs(unit->Object().Position().x - gate) < kGate;
+        if (atGate || excess > 0) {
+          if (!atGate) --excess;
           doomed[count++] = unit;
+        }
+      }
     }
     for (size_t i = 0; i < count; ++i) doomed[i]->TakeDamage(1e6f, false, false);
   }
   static constexpr float kGate = 6;
+  static constexpr size_t kCrowd = 40;
 
   UnitsWorld world_;
   SimDrivers drivers_{true, true};
@@ -105,6 +120,7 @@ TEST(BusyMatch, SpawningFiringImpactsAndDeathsStayUnderTheAllocationCeilingOnceT
   // grown to that.
   match.Play(90);
   ASSERT_NE(GameManager::instance, nullptr);
+
   const Tallies before = Now();
 
   const bool trace = std::getenv("SIEGELINE_ALLOC_TRACE") != nullptr;
@@ -123,14 +139,16 @@ TEST(BusyMatch, SpawningFiringImpactsAndDeathsStayUnderTheAllocationCeilingOnceT
   EXPECT_GE(after.spawned - before.spawned, 4);
   EXPECT_GE(after.died - before.died, 4);
   EXPECT_GE(after.fired - before.fired, 20);
-  // The stretch still allocates outside the engine's frame: the HUD's texts laid out again
-  // when they change (the match clock each second), the aim guide's gradient, sound
-  // one-shots, the volley's aim points, the spawner's formation and the HUD's signals. The
-  // ceiling is what those cost now, with the field archers' volleys still growing their
-  // pools; a per-frame or per-unit allocation (a renderer bucket rebuilt each frame: 15,000 a
-  // second) breaks it at once.
+  // What is left (about 60 a second) is growth, not churn: a pool that runs dry makes a copy
+  // (mostly the field archers' arrows, which lie on the field for 20 s, when the crowd reaches
+  // a new high), vectors that reach a new high (a unit's stuck projectiles and children, the
+  // contact pair cache, the routine store, a kept interface panel's vertices), and the headless
+  // sound backend's history of clip names. A per-frame allocation (a frame is 1/60 s here; a
+  // renderer bucket rebuilt each frame made 15,000 a second) breaks the ceiling at once.
   const double perSecond = static_cast<double>(allocations) / 20;
-  EXPECT_LT(perSecond, 3000) << allocations << " over 20 s of play; SIEGELINE_ALLOC_TRACE=1 shows where";
+  std::printf("%llu allocations over 20 s of play: %.1f a second\n", static_cast<unsigned long long>(allocations),
+              perSecond);
+  EXPECT_LT(perSecond, 100) << allocations << " over 20 s of play; SIEGELINE_ALLOC_TRACE=1 shows where";
 }
 
 }  // namespace

@@ -106,6 +106,43 @@ TEST_F(Signals, ABlinkOverAFlashShowsTheBlinkAndLeavesTheFlashOnItsOldCopy) {
   EXPECT_EQ(flashCopy->GetFloat(Tools::flashAmountID), 0) << "the flash still ran to its end, unseen";
 }
 
+TEST_F(Signals, SignalsOneAfterAnotherNeverWriteAMaterialSomeoneElseStillHolds) {
+  const std::shared_ptr<Material> shared = image_->GetMaterial();
+  const float sharedAmount = shared->GetFloat(Tools::flashAmountID);
+  // Held as a kept draw list holds what it drew: such a copy is never filled again.
+  std::vector<std::shared_ptr<Material>> held;
+  for (int k = 0; k < 4; ++k) {
+    const std::shared_ptr<Material> before = image_->GetMaterial();
+    const Color color = k % 2 ? kBlinkRed : Color::White();
+    caller_->StartRoutine(k % 2 ? UITools::BlinkImage(image_, color) : UITools::FlashCardImage(image_, color));
+    EXPECT_NE(image_->GetMaterial(), before) << "signal " << k;
+    EXPECT_EQ(image_->GetMaterial()->GetColor(Tools::flashColorID), color);
+    for (const auto& m : held) EXPECT_NE(image_->GetMaterial(), m) << "signal " << k;
+    if (k == 1) held.push_back(image_->GetMaterial());
+    world_->Step(40);
+    EXPECT_EQ(Amount(), 0) << "signal " << k;
+  }
+  EXPECT_EQ(held[0]->GetColor(Tools::flashColorID), kBlinkRed) << "the held copy kept what its signal left";
+  EXPECT_EQ(shared->GetFloat(Tools::flashAmountID), sharedAmount);
+}
+
+TEST_F(Signals, ASignalKeepsTheCurveItStartedWith) {
+  UITools* ui = Tools::instance->uiTools;
+  ASSERT_NE(ui, nullptr);
+  const Curve original = ui->flashCurve;
+  caller_->StartRoutine(UITools::FlashCardImage(image_, Color::White()));
+  world_->Step(2);
+  const float early = Amount();
+  ui->flashCurve = Curve::Constant(0.25f);
+  world_->Step(1);
+  EXPECT_NE(Amount(), 0.25f) << "the running flash goes on with the old curve";
+  EXPECT_LE(Amount(), early);
+  world_->Step(40);
+  caller_->StartRoutine(UITools::FlashCardImage(image_, Color::White()));
+  EXPECT_FLOAT_EQ(Amount(), 0.25f) << "a new one takes the changed curve";
+  ui->flashCurve = original;
+}
+
 TEST_F(Signals, AnImageThatGoesAwayMidSignalIsHarmless) {
   SceneObject* other = world_->World().CreateObject("Floor Icon");
   Image* icon = other->AddBehaviour<Image>();

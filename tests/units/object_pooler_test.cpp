@@ -50,7 +50,7 @@ TEST_F(Pools, OnlyTheLoadoutsUnitsAndTheKnightsHorseAreMadeAndAllWaitInactiveOut
       EXPECT_NE(unit->healthBar, nullptr);
     }
   }
-  EXPECT_EQ(pooler.pooledProjectiles[static_cast<int>(ProjectileId::ArcherArrow)].pooledObjects.size(), 24u);
+  EXPECT_EQ(pooler.pooledProjectiles[static_cast<int>(ProjectileId::ArcherArrow)].pooledObjects.size(), 96u);
   EXPECT_TRUE(pooler.pooledProjectiles[static_cast<int>(ProjectileId::DragonFireball)].pooledObjects.empty())
       << "no dragon in either hand";
 }

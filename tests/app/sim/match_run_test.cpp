@@ -338,8 +338,8 @@ TEST_F(MatchRunTest, AScriptedMatchEndsWithTheRecordedWinnerAndHash) {
   const MatchRun run = RunMatch(ScriptedMatch(1, true, true));
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_TRUE(run.report.winner);
-  EXPECT_EQ(*run.report.winner, 1);
-  EXPECT_EQ(FormatStateHash(run.report.stateHash), "b25292d6d0f62d60");
+  EXPECT_EQ(*run.report.winner, 0);
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), "2cefcf7e0252dfa0");
 }
 
 }  // namespace

@@ -199,6 +199,33 @@ TEST(TrailRenderer, DropsPointsWhileEmittingAndLetsThemAgeOut) {
   EXPECT_EQ(trail->PointCount(), 0);
 }
 
+TEST(TrailRenderer, KeepsEveryLivePointWhileItsStorageWrapsAndGrows) {
+  World world;
+  world.MakeCurrent();
+  SceneObject* o = world.CreateObject("Bolt");
+  auto* trail = o->AddBehaviour<TrailRenderer>();
+  trail->SetTime(0.3f);
+  trail->SetMinVertexDistance(0.05f);
+  int frame = 0;
+  auto fly = [&](int frames) {
+    for (int i = 0; i < frames; ++i, ++frame) {
+      o->SetPosition({frame * 0.2f, 0, 0});
+      world.Step(0.02f);
+    }
+  };
+  // About 15 points live at a time, dropped at the front and added at the back long enough
+  // for the oldest to sit anywhere in storage; then a longer life makes it grow from there.
+  fly(200);
+  const int steady = trail->PointCount();
+  EXPECT_NEAR(steady, 15, 1);
+  trail->SetTime(2);
+  fly(50);
+  EXPECT_EQ(trail->PointCount(), steady + 50);
+  trail->SetTime(0.3f);
+  fly(1);
+  EXPECT_NEAR(trail->PointCount(), steady, 1) << "the oldest go first, whatever their place in storage";
+}
+
 TEST(Camera, ProjectsTheCentreAndRaysBackThroughIt) {
   World world;
   world.MakeCurrent();

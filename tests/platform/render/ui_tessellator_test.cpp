@@ -237,3 +237,52 @@ TEST(GlyphAtlas, AMissingOrBrokenFontIsALogLineNotACrash) {
   EXPECT_EQ(GlyphAtlas::FromMemory(std::vector<uint8_t>(100, 7)), nullptr);
   EXPECT_EQ(GlyphAtlas::FromMemory({}), nullptr);
 }
+
+TEST(LayoutText, AKeptScratchLaysOutEachTextAsAFreshOneWould) {
+  ApproximateTextMetrics m;
+  TextLayoutScratch scratch;
+  UiText text;
+  text.quad = Box(0, 0, m.MeasureWidth(U"aaaa bb", 20), 200);
+  text.fontSize = 20;
+  // Wrapping, breaks, several sizes, then short texts after long ones: nothing of an earlier
+  // layout may linger in the scratch.
+  const std::vector<std::vector<UiTextRun>> texts = {
+      {{U"aaaa bbbb cc dddddddddddd e", 20, Color::White()}},
+      {{U"1\n22\n", 20, Color::White()}, {U"x y", 10, Color::Red()}},
+      {{U"0:59", 20, Color::White()}},
+      {},
+      {{U"aaaa bbbb", 30, Color::White()}},
+  };
+  for (const auto& runs : texts) {
+    text.runs = runs;
+    std::vector<LaidOutGlyph> fresh, kept;
+    LayoutText(text, m, fresh);
+    LayoutText(text, m, kept, scratch);
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].character, fresh[i].character);
+      EXPECT_EQ(kept[i].x, fresh[i].x);
+      EXPECT_EQ(kept[i].y, fresh[i].y);
+    }
+  }
+}
+
+TEST(UiDrawList, ATextSlotKeptAcrossAClearComesBackAtItsDefaultsButForItsRuns) {
+  UiDrawList list;
+  UiText& first = list.NextText();
+  first.runs = {{U"a long label text", 12, Color::Red()}, {U"second", 8, Color::Blue()}};
+  first.alignment = UiTextAnchor::LowerRight;
+  first.lineSpacing = 2;
+  first.clip.enabled = true;
+  list.Clear();
+  EXPECT_TRUE(list.Texts().empty());
+  UiText& again = list.NextText();
+  EXPECT_EQ(again.alignment, UiTextAnchor::UpperLeft);
+  EXPECT_EQ(again.lineSpacing, 1);
+  EXPECT_FALSE(again.clip.enabled);
+  ASSERT_EQ(again.runs.size(), 2u) << "the old runs stay, for their storage";
+  list.AddText(UiText{});
+  ASSERT_EQ(list.Texts().size(), 2u);
+  EXPECT_TRUE(list.Texts()[1].runs.empty());
+  EXPECT_EQ(list.Items()[1].index, 1u);
+}
