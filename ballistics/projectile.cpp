@@ -99,6 +99,7 @@ void Projectile::InitializeProjectile(int32_t newPlayerIndex, Vec3 newVelocity, 
   CalculateDamage();
 
   alreadyCollided = false;
+  shadowSettled = false;
   destroyTimer = destroyTime;
   if (_collider) _collider->SetEnabled(true);
   if (startVelocity > 0) Object().SetRight(currentVelocity);
@@ -164,7 +165,10 @@ void Projectile::OnUpdate() {
     if (!rolling) currentVelocity.y += GVar::projectileGravity * t;
     Object().Translate(currentVelocity * t);
   }
-  if (projectileData && projectileData->hasShadow && Object().ActiveSelf()) UpdateShadow();
+  if (projectileData && projectileData->hasShadow && Object().ActiveSelf() && !shadowSettled) {
+    UpdateShadow();
+    shadowSettled = alreadyCollided && !Object().Parent();
+  }
 }
 
 void Projectile::UpdateShadow() {

@@ -41,6 +41,9 @@ class Projectile : public engine::Behaviour {
   engine::Collider* _collider = nullptr;
   engine::TrailRenderer* trailRenderer = nullptr;
   engine::SceneObject* shadow = nullptr;
+  // The flight is over and its shadow was placed once more where it ended: a resting rock's
+  // shadow stays where it is, without a ray every frame for the 20 s it lies there.
+  bool shadowSettled = false;
   bool alreadyCollided = true;
   float destroyTimer = 0;
   float destroyTime = 20;
