@@ -24,15 +24,21 @@ engine::Vec3 LaunchVelocity(int side, int i) {
   return TrajectoryTools::CalculateShootingDirection(from, to, kVelocity, i % 3 != 0) * kVelocity;
 }
 
-void BM_FrameWith300ProjectilesInFlight(benchmark::State& state) {
-  engine::LogCapture quiet;  // the arrow pools grow past their authored size
-  BallisticsWorld world;
+// The 60 giants the arrows fall among, both sides.
+std::vector<Unit*> StandTargets(BallisticsWorld& world) {
   std::vector<Unit*> targets;
   for (int side = 0; side < 2; ++side)
     for (int i = 0; i < 30; ++i)
       targets.push_back(&world.StandingUnit(Card::CardId::Card_Giant, side,
                                             {(side ? -1.0f : 1.0f) * static_cast<float>(1 + i % 5), 0,
                                              -3.0f + static_cast<float>(i / 5)}));
+  return targets;
+}
+
+void BM_FrameWith300ProjectilesInFlight(benchmark::State& state) {
+  engine::LogCapture quiet;  // the arrow pools grow past their authored size
+  BallisticsWorld world;
+  std::vector<Unit*> targets = StandTargets(world);
   const ProjectileData data = FixedData(ProjectileId::CastleArrow, 1, 1);
   std::vector<Projectile*> flying;
   for (int i = 0; i < kProjectiles; ++i) {
@@ -71,5 +77,25 @@ void BM_FrameWith300ProjectilesInFlight(benchmark::State& state) {
       static_cast<double>(relaunched) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FrameWith300ProjectilesInFlight)->Unit(benchmark::kMicrosecond);
+
+// The same frame without the arrows: what the targets, the castles and the frame loop cost on
+// their own, so the difference of the two update figures is the projectiles' own update.
+void BM_FrameWithTheTargetsAlone(benchmark::State& state) {
+  BallisticsWorld world;
+  std::vector<Unit*> targets = StandTargets(world);
+  double physics = 0, behaviours = 0, render = 0;
+  for (auto _ : state) {
+    world.Step();
+    const engine::FrameProfile& phases = world.World().Profile();
+    physics += phases.fixed;
+    behaviours += phases.update + phases.routines + phases.late;
+    render += phases.render;
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["physics_us"] = physics / frames;
+  state.counters["update_us"] = behaviours / frames;
+  state.counters["render_us"] = render / frames;
+}
+BENCHMARK(BM_FrameWithTheTargetsAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
