@@ -333,6 +333,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchRunPinned,
                                          Pinned{"Mission5Seed1", "mission:5", 1, "786d050528bd6884"}),
                          [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
 
+// Both hands spent from the first frame: no squad ever comes out, yet the match still ends,
+// by the castles' volleys or at its time limit with no winner; it never hangs.
+TEST_F(MatchRunTest, TwoSpentHandsStillEndTheMatch) {
+  SimOptions options = ShortMatch(4, 240);
+  options.side0 = SimOptions::Side0::Computer;
+  options.hashEvery = 1;
+  int spent = 0;
+  const MatchRun run = RunMatch(options, [&](int64_t, uint64_t) {
+    if (!GameManager::instance) return;
+    for (Player* side : GameManager::instance->players) {
+      if (!side || !side->cardUI) continue;
+      CardUI& hand = *side->cardUI;
+      for (size_t i = 0; i < hand.reserves.size(); ++i) {
+        spent += hand.reserves[i] > 0 ? 1 : 0;
+        hand.reserves[i] = 0;
+        hand.unitReady[i] = false;
+        hand.cardCooldowns[i] = 0;
+      }
+    }
+  });
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_GT(spent, 0) << "the hands had reserves to take away";
+  EXPECT_EQ(run.report.sides[0].unitsSpawned + run.report.sides[1].unitsSpawned, 0);
+  if (run.report.winner) {
+    EXPECT_LT(run.simulatedSeconds, 240.5) << "decided by the castles";
+  } else {
+    EXPECT_GE(run.simulatedSeconds, 240.0) << "a draw only at the time limit";
+  }
+}
+
 // The whole scripted match of seed 1: hands, volleys, the castle's fall and the winner.
 TEST_F(MatchRunTest, AScriptedMatchEndsWithTheRecordedWinnerAndHash) {
   const MatchRun run = RunMatch(ScriptedMatch(1, true, true));
