@@ -54,4 +54,16 @@ for seed in 1 2 3; do
     echo "determinism: seed $seed: g++ RelWithDebInfo and $other_name both give $a"
   fi
 done
+# The browser's scripted battle, through the touch path: taps on side 0's hand and a volley.
+if [[ -n "$wasm" ]]; then
+  args=(--match --json --touches "$root/tools/web/battle_touches.json" --max-seconds 15)
+  a=$(hash_of "${reference_sim[@]}" "${args[@]}")
+  b=$(hash_of "${other_sim[@]}" "${args[@]}")
+  if [[ -z "$a" || "$a" != "$b" ]]; then
+    echo "determinism: scripted touches: g++ RelWithDebInfo gives '${a}', $other_name gives '${b}'" >&2
+    status=1
+  else
+    echo "determinism: scripted touches: g++ RelWithDebInfo and $other_name both give $a"
+  fi
+fi
 exit $status

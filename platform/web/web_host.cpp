@@ -72,6 +72,13 @@ EM_JS(void, siegeline_page_frame, (int frame, double gameSeconds, double unscale
     status.audio = AL.currentCtx.audioCtx.state;
 });
 
+// Where the last frame's time went, in ms per phase of the world's step (render: the scene's
+// draw calls handed to WebGL; the browser rasterises them after the frame returns).
+EM_JS(void, siegeline_page_phases, (double input, double scenes, double fixed, double update, double routines,
+                                    double late, double render, double other), {
+  (Module.siegelineStatus = Module.siegelineStatus || {}).phases = { input, scenes, fixed, update, routines, late, render, other };
+});
+
 EM_JS(int, siegeline_page_hold_at, (), {
   const hold = Module.siegelineHoldAtFrame;
   return typeof hold === "number" && hold >= 0 ? Math.min(hold, 2147483647) : -1;
@@ -286,6 +293,9 @@ void Frame(void*) {
   World& world = host->runtime->GetWorld();
   world.Step(static_cast<float>(dt));
   const double stepMs = emscripten_get_now() - now;
+  const FrameProfile& p = world.Profile();
+  siegeline_page_phases(p.input / 1000, p.scenes / 1000, p.fixed / 1000, p.update / 1000, p.routines / 1000,
+                        p.late / 1000, p.render / 1000, (p.start + p.endOfFrame + p.destroy) / 1000);
   siegeline_page_frame(static_cast<int>(Time::FrameCount()), Time::TimeSinceStart(), Time::UnscaledTimeSinceStart(),
                        stepMs, host->width, host->height, TouchesJson().c_str(),
                        host->report ? host->report().c_str() : "");
@@ -298,9 +308,14 @@ void StartGame() {
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.majorVersion = 2;
   attributes.minorVersion = 0;
+  // The renderer draws into a framebuffer of its own (with its depth) and copies it to the
+  // canvas, so the canvas's buffer needs neither depth nor stencil nor multisampling, and is
+  // not kept after the browser has shown it.
   attributes.alpha = EM_FALSE;
   attributes.antialias = EM_FALSE;
-  attributes.depth = EM_TRUE;
+  attributes.depth = EM_FALSE;
+  attributes.stencil = EM_FALSE;
+  attributes.preserveDrawingBuffer = EM_FALSE;
   host->gl = emscripten_webgl_create_context(kCanvas, &attributes);
   if (host->gl <= 0 || emscripten_webgl_make_context_current(host->gl) != EMSCRIPTEN_RESULT_SUCCESS) {
     Log::Error("Renderer: this browser offers no WebGL2; the game cannot be shown");
