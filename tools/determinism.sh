@@ -42,28 +42,25 @@ hash_of() {
 }
 
 status=0
-# Scripted squads and volleys, so units spawn, fight, die and the castles are hit.
-for seed in 1 2 3; do
-  args=(--match --json --spawn --volleys --seed "$seed" --max-seconds 40)
-  a=$(hash_of "${reference_sim[@]}" "${args[@]}")
-  b=$(hash_of "${other_sim[@]}" "${args[@]}")
+# compare LABEL ARGS...: both builds run the same match; their hashes must be equal.
+compare() {
+  local label=$1 a b
+  shift
+  a=$(hash_of "${reference_sim[@]}" "$@")
+  b=$(hash_of "${other_sim[@]}" "$@")
   if [[ -z "$a" || "$a" != "$b" ]]; then
-    echo "determinism: seed $seed: g++ RelWithDebInfo gives '${a}', $other_name gives '${b}'" >&2
+    echo "determinism: $label: g++ RelWithDebInfo gives '${a}', $other_name gives '${b}'" >&2
     status=1
   else
-    echo "determinism: seed $seed: g++ RelWithDebInfo and $other_name both give $a"
+    echo "determinism: $label: g++ RelWithDebInfo and $other_name both give $a"
   fi
+}
+# Scripted squads and volleys, so units spawn, fight, die and the castles are hit.
+for seed in 1 2 3; do
+  compare "seed $seed" --match --json --spawn --volleys --seed "$seed" --max-seconds 40
 done
 # The browser's scripted battle, through the touch path: taps on side 0's hand and a volley.
 if [[ -n "$wasm" ]]; then
-  args=(--match --json --touches "$root/tools/web/battle_touches.json" --max-seconds 15)
-  a=$(hash_of "${reference_sim[@]}" "${args[@]}")
-  b=$(hash_of "${other_sim[@]}" "${args[@]}")
-  if [[ -z "$a" || "$a" != "$b" ]]; then
-    echo "determinism: scripted touches: g++ RelWithDebInfo gives '${a}', $other_name gives '${b}'" >&2
-    status=1
-  else
-    echo "determinism: scripted touches: g++ RelWithDebInfo and $other_name both give $a"
-  fi
+  compare "scripted touches" --match --json --touches "$root/tools/web/battle_touches.json" --max-seconds 15
 fi
 exit $status
