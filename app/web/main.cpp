@@ -7,12 +7,14 @@
 #include <string>
 
 #include "match/content_loader.h"
+#include "match/game_manager.h"
 #include "match/gvar.h"
 #include "menus/match_start.h"
 #include "platform/core/log.h"
 #include "platform/web/web_host.h"
 #include "profiles/file_io.h"
 #include "scenes/contact_layers.h"
+#include "scenes/match_report.h"
 #include "scenes/scene_start.h"
 
 // What the page's tests ask of the save files: the campaign progress through the game's own
@@ -28,6 +30,27 @@ EMSCRIPTEN_KEEPALIVE int siegeline_load_campaign() {
 }
 }
 
+namespace {
+
+// The running match's tallies per side, for the page's status: what a scripted test of the
+// page can check without reading pixels.
+std::string MatchStatusJson() {
+  const GameManager* match = GameManager::instance;
+  if (!match) return "{}";
+  std::string json = "{\"sides\":[";
+  for (int side = 0; side < 2; ++side) {
+    MatchSideReport tallies;
+    if (const Player* p = match->players[side]) tallies = SideTallies(*p);
+    if (side) json += ",";
+    json += "{\"unitsSpawned\":" + std::to_string(tallies.unitsSpawned) +
+            ",\"unitsDied\":" + std::to_string(tallies.unitsDied) +
+            ",\"projectilesFired\":" + std::to_string(tallies.projectilesFired) + "}";
+  }
+  return json + "]}";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::optional<MatchStart> start;
   for (int i = 1; i + 1 < argc; ++i) {
@@ -42,6 +65,6 @@ int main(int argc, char** argv) {
   engine::WebHost::Run(GameContactMatrix(), [start](engine::Runtime& runtime) {
     if (!StartScenes(runtime, GVar::InitScene)) return false;
     return !start || StartMatch(*start);
-  });
+  }, MatchStatusJson);
   return 0;
 }

@@ -409,6 +409,11 @@ class GlRenderBackend : public RenderBackend {
       gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     }
     PruneCaches();
+    // Asking for the error waits for the GPU to catch up (in a browser, a round trip to its GPU
+    // process that took most of a frame); GL keeps an error until it is asked for, so asking
+    // once a second still reports it.
+    if (++framesSinceErrorCheck_ < kFramesPerErrorCheck) return;
+    framesSinceErrorCheck_ = 0;
     GLenum err = gl_.glGetError();
     if (err != GL_NO_ERROR && !reportedError_) {
       reportedError_ = true;
@@ -658,6 +663,8 @@ class GlRenderBackend : public RenderBackend {
   bool present_;
   bool es_ = false;
   bool reportedError_ = false;
+  static constexpr int kFramesPerErrorCheck = 60;
+  int framesSinceErrorCheck_ = 0;
   uint64_t frame_ = 0;
   GLuint meshProgram_ = 0, worldProgram_ = 0, uiProgram_ = 0, worldUiProgram_ = 0;
   GLuint worldVao_ = 0, worldVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, worldUiVao_ = 0, worldUiVbo_ = 0, instanceVbo_ = 0;

@@ -32,6 +32,7 @@ constexpr int kMaxCanvasSide = 4096;
 struct Host {
   ContactMatrix contacts;
   WebHost::Start start;
+  WebHost::Report report;
   std::unique_ptr<Runtime> runtime;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
   int width = 0, height = 0;  // drawing buffer, device pixels
@@ -52,7 +53,7 @@ EM_JS(void, siegeline_page_no_webgl2, (), {
 
 // Publishes what the page and its tests read after each frame.
 EM_JS(void, siegeline_page_frame, (int frame, double gameSeconds, double unscaledSeconds, double stepMs, int width,
-                                   int height, const char* touches), {
+                                   int height, const char* touches, const char* game), {
   const status = Module.siegelineStatus = Module.siegelineStatus || {};
   if (!status.frames) {
     status.firstFrameMs = performance.now();
@@ -65,8 +66,22 @@ EM_JS(void, siegeline_page_frame, (int frame, double gameSeconds, double unscale
   status.width = width;
   status.height = height;
   status.touches = JSON.parse(UTF8ToString(touches));
+  const report = UTF8ToString(game);
+  if (report) status.game = JSON.parse(report);
   if (typeof AL !== "undefined" && AL.currentCtx && AL.currentCtx.audioCtx)
     status.audio = AL.currentCtx.audioCtx.state;
+});
+
+// Where the last frame's time went, in ms per phase of the world's step (render: the scene's
+// draw calls handed to WebGL; the browser rasterises them after the frame returns).
+EM_JS(void, siegeline_page_phases, (double input, double scenes, double fixed, double update, double routines,
+                                    double late, double render, double other), {
+  (Module.siegelineStatus = Module.siegelineStatus || {}).phases = { input, scenes, fixed, update, routines, late, render, other };
+});
+
+EM_JS(int, siegeline_page_hold_at, (), {
+  const hold = Module.siegelineHoldAtFrame;
+  return typeof hold === "number" && hold >= 0 ? Math.min(hold, 2147483647) : -1;
 });
 
 EM_JS(void, siegeline_page_visibility, (int hidden), {
@@ -265,6 +280,11 @@ std::string TouchesJson() {
 
 void Frame(void*) {
   if (host->hidden) return;  // browsers mostly stop animation frames then; some do not
+  const int hold = siegeline_page_hold_at();
+  if (hold >= 0 && Time::FrameCount() >= hold) {
+    host->lastFrameMs = -1;
+    return;
+  }
   if (host->sizeDirty) UpdateCanvasSize();
   const double now = emscripten_get_now();
   const double frameSeconds = 1.0 / 60;
@@ -273,8 +293,12 @@ void Frame(void*) {
   World& world = host->runtime->GetWorld();
   world.Step(static_cast<float>(dt));
   const double stepMs = emscripten_get_now() - now;
+  const FrameProfile& p = world.Profile();
+  siegeline_page_phases(p.input / 1000, p.scenes / 1000, p.fixed / 1000, p.update / 1000, p.routines / 1000,
+                        p.late / 1000, p.render / 1000, (p.start + p.endOfFrame + p.destroy) / 1000);
   siegeline_page_frame(static_cast<int>(Time::FrameCount()), Time::TimeSinceStart(), Time::UnscaledTimeSinceStart(),
-                       stepMs, host->width, host->height, TouchesJson().c_str());
+                       stepMs, host->width, host->height, TouchesJson().c_str(),
+                       host->report ? host->report().c_str() : "");
 }
 
 void FlushAfterSave(const std::string&) { WebStore::Flush(); }
@@ -284,9 +308,14 @@ void StartGame() {
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.majorVersion = 2;
   attributes.minorVersion = 0;
+  // The renderer draws into a framebuffer of its own (with its depth) and copies it to the
+  // canvas, so the canvas's buffer needs neither depth nor stencil nor multisampling, and is
+  // not kept after the browser has shown it.
   attributes.alpha = EM_FALSE;
   attributes.antialias = EM_FALSE;
-  attributes.depth = EM_TRUE;
+  attributes.depth = EM_FALSE;
+  attributes.stencil = EM_FALSE;
+  attributes.preserveDrawingBuffer = EM_FALSE;
   host->gl = emscripten_webgl_create_context(kCanvas, &attributes);
   if (host->gl <= 0 || emscripten_webgl_make_context_current(host->gl) != EMSCRIPTEN_RESULT_SUCCESS) {
     Log::Error("Renderer: this browser offers no WebGL2; the game cannot be shown");
@@ -327,10 +356,11 @@ void StartGame() {
 
 }  // namespace
 
-void WebHost::Run(const ContactMatrix& contacts, Start start) {
+void WebHost::Run(const ContactMatrix& contacts, Start start, Report report) {
   host = new Host;
   host->contacts = contacts;
   host->start = std::move(start);
+  host->report = std::move(report);
   // The game's save paths come from the data folder; in the page it is the store's folder.
   setenv("SIEGELINE_DATA_DIR", kSaveFolder, 1);
   WebStore::Open(kSaveFolder, StartGame);

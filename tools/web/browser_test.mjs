@@ -7,6 +7,7 @@ import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import { serve } from "./serve.mjs";
 
@@ -55,6 +56,45 @@ async function pixels(page) {
     return { width: image.width, height: image.height, data: Array.from(c.getImageData(0, 0, image.width, image.height).data) };
   }, png).then((p) => ({ ...p, at: (x, y) => p.data.slice(4 * (y * p.width + x), 4 * (y * p.width + x) + 3) }));
 }
+
+// Replays a --touches file (the desktop's format: frame, finger, phase, x/y fractions of the
+// screen from its top-left) through CDP touch events, each in the frame it names: the page
+// holds its stepping after the frame before (Module.siegelineHoldAtFrame), the events go in,
+// the hold moves on. Only events in frames first to last (inclusive) are sent; an event whose
+// frame the page has already passed fails the replay. Returns the fingers still down.
+async function replayTouches(page, cdp, events, { first = 1, last = Infinity, down = new Map() } = {}) {
+  const [width, height] = await page.evaluate(() => [innerWidth, innerHeight]);
+  const points = () => [...down].map(([id, p]) => ({ id, x: p.x, y: p.y }));
+  const send = (type, touchPoints) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints });
+  const frames = [...new Set(events.map((e) => e.frame))].filter((f) => f >= first && f <= last).sort((a, b) => a - b);
+  try {
+    for (const frame of frames) {
+      await page.evaluate((n) => { Module.siegelineHoldAtFrame = n; }, frame - 1);
+      await framesPast(page, frame - 1);
+      const at = (await status(page)).frames;
+      if (at !== frame - 1) throw new Error(`touch replay: the page was at frame ${at} before the events of frame ${frame}`);
+      for (const e of events.filter((e) => e.frame === frame)) {
+        const p = { x: e.x * width, y: e.y * height };
+        if (e.phase === "began" || e.phase === "moved") {
+          down.set(e.finger, p);
+          await send(e.phase === "began" ? "touchStart" : "touchMove", points());
+        } else {
+          down.delete(e.finger);
+          // A lifted finger is one missing from the next list; the last one ends the sequence.
+          if (down.size) await send("touchMove", points());
+          else await send(e.phase === "ended" ? "touchEnd" : "touchCancel", []);
+        }
+      }
+    }
+  } finally {
+    await page.evaluate(() => { delete Module.siegelineHoldAtFrame; });
+  }
+  return down;
+}
+const battleTouches = JSON.parse(readFileSync(new URL("./battle_touches.json", import.meta.url)));
+const screen720 = { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1, hasTouch: true };
+const sides = async (page) => (await status(page)).game.sides;
+
 const readStore = (page, key) => page.evaluate((key) => new Promise((resolve, reject) => {
   const request = indexedDB.open("/siegeline");
   request.onerror = () => reject(request.error);
@@ -162,6 +202,45 @@ describe("the page at phone size", () => {
   });
 });
 
+describe("a scripted match at 1280 × 720", () => {
+  test("the desktop's touch script taps a card slot of side 0 and drags a volley", async () => {
+    const { ctx, page, log } = await open("?start=singleplayer", { context: screen720 });
+    await framesPast(page, 1);
+    const cdp = await ctx.newCDPSession(page);
+    // Up to the first tap's release: the Grunt slot (frames 60 and 62).
+    let down = await replayTouches(page, cdp, battleTouches, { last: 62 });
+    await page.evaluate(() => { Module.siegelineHoldAtFrame = 69; });
+    await framesPast(page, 69);  // the frame before the next tap
+    const afterTap = await sides(page);
+    assert.ok(afterTap[0].unitsSpawned > 0, `side 0 spawned a squad: ${JSON.stringify(afterTap)}`);
+    assert.equal(afterTap[0].projectilesFired, 0, "a tap on the hand is not a shot");
+    // Taps on the Archer and Knight slots, which still count down at the start and play nothing,
+    // then the drag (frames 100 to 113: pulled back, held, let go).
+    down = await replayTouches(page, cdp, battleTouches, { first: 63, last: 113, down });
+    assert.equal(down.size, 0);
+    await moreFrames(page, 30);
+    const afterDrag = await sides(page);
+    assert.ok(afterDrag[0].unitsSpawned >= afterTap[0].unitsSpawned);
+    assert.ok(afterDrag[0].projectilesFired > 0, `the drag fired side 0's volley: ${JSON.stringify(afterDrag)}`);
+    assert.deepEqual((await status(page)).touches, [], "no finger is left down");
+    await page.screenshot({ path: path.join(folder, "scripted-battle.png") });
+    assert.deepEqual(log.errors, []);
+    await ctx.close();
+  });
+
+  test("an event in a frame the page has already passed fails the replay", async () => {
+    const { ctx, page, log } = await open("?start=singleplayer", { context: screen720 });
+    await framesPast(page, 20);
+    const cdp = await ctx.newCDPSession(page);
+    await assert.rejects(replayTouches(page, cdp, [{ frame: 5, finger: 0, phase: "began", x: 0.5, y: 0.5 }]),
+                         /page was at frame \d+ before the events of frame 5/);
+    assert.equal(await page.evaluate(() => Module.siegelineHoldAtFrame), undefined, "the hold is lifted");
+    await moreFrames(page, 3);
+    assert.deepEqual(log.errors, []);
+    await ctx.close();
+  });
+});
+
 describe("saves in the browser's store", () => {
   test("a save reaches the store and survives a reload", async () => {
     const { ctx, page, log } = await open();
@@ -239,24 +318,44 @@ describe("bad conditions", () => {
 });
 
 describe("figures", () => {
-  test("start-up, frame time at 1280 × 720, heap and download size", async () => {
-    const { ctx, page, log } = await open("?start=singleplayer", { context: { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 } });
+  // Frames measured free-running (no hold): what the world's step took (game logic and the
+  // draw calls handed to WebGL), the phases of it, and the frames the page managed per second;
+  // the rest of a frame's interval is the browser's (rasterising, compositing, waiting).
+  async function measure(page, count) {
+    const steps = [], phases = {};
+    const startFrames = (await status(page)).frames, startAt = Date.now();
+    while (steps.length < count) {
+      await moreFrames(page, 1);
+      const s = await status(page);
+      steps.push(s.stepMs);
+      for (const [k, v] of Object.entries(s.phases)) phases[k] = (phases[k] || 0) + v / count;
+    }
+    const fps = ((await status(page)).frames - startFrames) / ((Date.now() - startAt) / 1000);
+    steps.sort((a, b) => a - b);
+    const at = (q) => steps[Math.min(steps.length - 1, Math.floor(q * steps.length))].toFixed(1);
+    const split = Object.entries(phases).filter(([, v]) => v >= 0.05).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ");
+    return `world step median ${at(0.5)} ms, 95th ${at(0.95)} ms (mean by phase: ${split}); ${fps.toFixed(1)} frames/s`;
+  }
+
+  test("start-up, frame time at 1280 × 720 idle and in a busy battle, heap and download size", async () => {
+    const { ctx, page, log } = await open("?start=singleplayer", { context: screen720 });
     await framesPast(page, 1);
     const first = await status(page);
-    await framesPast(page, 120);  // past the loading screen, into the match
-    const steps = [];
-    const startFrames = (await status(page)).frames, startAt = Date.now();
-    while (steps.length < 120) {
-      await moreFrames(page, 1);
-      steps.push((await status(page)).stepMs);
-    }
-    const done = await status(page);
-    const fps = (done.frames - startFrames) / ((Date.now() - startAt) / 1000);
+    await framesPast(page, 10);  // past the loading screen, into the match
+    const idle = await measure(page, 40);  // ends before the script's first tap (frame 60)
+    // Side 0's squads from the script's taps (and its volley) against the computer's.
+    const cdp = await ctx.newCDPSession(page);
+    await replayTouches(page, cdp, battleTouches, { first: (await status(page)).frames + 2 });
+    await moreFrames(page, 60);
+    const battle = await measure(page, 120);
+    const tallies = await sides(page);
     const heap = await page.evaluate(() => Module.HEAP8.length);
-    steps.sort((a, b) => a - b);
-    console.log(`figures: first frame ${first.firstFrameMs.toFixed(0)} ms after navigation; ` +
-                `frame (world step incl. GL calls) median ${steps[60].toFixed(1)} ms, 95th ${steps[114].toFixed(1)} ms; ` +
-                `${fps.toFixed(1)} frames/s; wasm heap ${(heap / 1048576).toFixed(0)} MiB`);
+    await page.screenshot({ path: path.join(folder, "busy-battle.png") });
+    console.log(`figures: first frame ${first.firstFrameMs.toFixed(0)} ms after navigation; wasm heap ${(heap / 1048576).toFixed(0)} MiB`);
+    console.log(`figures: idle match: ${idle}`);
+    console.log(`figures: busy battle (${tallies[0].unitsSpawned} + ${tallies[1].unitsSpawned} units spawned, ` +
+                `${tallies[0].unitsDied + tallies[1].unitsDied} died): ${battle}`);
+    assert.ok(tallies[0].unitsSpawned > 0 && tallies[1].unitsSpawned > 0, "both sides have squads out");
     assert.deepEqual(log.errors, []);
     await ctx.close();
   });

@@ -28,3 +28,12 @@ endfunction()
 foreach(_suite core scene physics save)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/platform/${_suite} ${CMAKE_BINARY_DIR}/wasm-tests/${_suite})
 endforeach()
+
+# The headless match runner for Node, so its state hashes can be set beside the desktop's
+# (tools/determinism.sh --wasm): the machine's files through NODERAWFS, as the desktop reads
+# them, and the content from $SIEGELINE_CONTENT or the source tree. The renderer is linked
+# in but never called headless; WebGL2's library only resolves its GL calls.
+target_link_options(siegeline-sim PRIVATE -sSINGLE_FILE=1 -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node
+  -sEXIT_RUNTIME=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
+set_target_properties(siegeline-sim PROPERTIES SUFFIX .js)
+add_dependencies(web-tests siegeline-sim)
