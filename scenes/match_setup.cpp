@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/rect_transform.h"
 #include "scenes/battlefield_names.h"
 #include "scenes/scene_file.h"
@@ -64,15 +65,25 @@ std::vector<Color> ReadColours(SceneFile& file, const char* path, const std::vec
   return colours;
 }
 
-// A side's interface: floor buttons and card hand, each on a display layer of its own. Side
-// 1's root is turned half round, which mirrors its floor 0 formation toward its own castle.
+// A side's interface: one screen-wide canvas (scaled by the screen's height, so the rows keep
+// below the lanes on a wide phone and both sides fit at 4:3) holding two panels, the floor
+// buttons' and the hand's. Each panel covers the screen and is a display layer of its own; the
+// horizontal split moves and turns it. Side 1's root is turned half round, which mirrors its
+// floor 0 formation toward its own castle.
 void BuildInterface(World& world, Player& player) {
   const int side = player.playerIndex;
   SceneObject* root = world.CreateObject(BattlefieldNames::Interface(side));
   if (side == 1) root->SetEulerAngles({0, 180, 0});
+  SceneObject* screen = world.CreateObject(BattlefieldNames::kInterfaceCanvas, root);
+  screen->AddBehaviour<Canvas>();
+  screen->AddBehaviour<CanvasScaler>()->SetMatchWidthOrHeight(1);
   const auto panel = [&](const char* name) {
-    SceneObject* layer = world.CreateObject(name, root);
-    RectTransform::Ensure(*layer);
+    SceneObject* layer = world.CreateObject(name, screen);
+    RectTransform* rt = RectTransform::Ensure(*layer);
+    rt->SetAnchors({0, 0}, {1, 1});
+    rt->SetSizeDelta({0, 0});
+    // The screen canvas above already stands at the screen's centre: place from there.
+    rt->SetAnchoredPosition({0, 0});
     layer->AddBehaviour<Canvas>();
     return layer;
   };
