@@ -74,6 +74,18 @@ void MatchHud::OnStart() {
     if (playerHealthBars[i] && colour) playerHealthBars[i]->SetColor(*colour);
   }
   SetPlayerNames();
+  if (SplitScreenController::CurrentMode() == SplitScreenController::SplitMode::Horizontal) TurnReadoutsToFarSide();
+}
+
+void MatchHud::TurnReadoutsToFarSide() {
+  // Side 1 sits across the screen: its power and angle texts turn half round about the marker,
+  // so they read upright, power above and angle below, from that seat.
+  for (engine::Text* label : {powerTexts[1], angleTexts[1]}) {
+    auto* rt = label ? label->Object().GetBehaviour<engine::RectTransform>() : nullptr;
+    if (!rt) continue;
+    rt->SetAnchoredPosition(-rt->AnchoredPosition());
+    rt->SetLocalRotation(engine::Quat::Euler({0, 0, 180}));
+  }
 }
 
 void MatchHud::SetPlayerNames() {
@@ -108,10 +120,13 @@ void MatchHud::SetAimVisuals(int32_t playerIndex, engine::Vec2 startPos, engine:
   aimStartImages[playerIndex]->Object().SetActive(true);
   aimStartImages[playerIndex]->SetAnchoredPosition(startPos);
 
-  engine::Vec2 d = direction;
-  // Side 1's half of the horizontal layout is upside down.
+  // `direction` is the drag as the side's player sees it (the input turned side 1's drags of
+  // the horizontal layout over already): the angle read-out is the elevation the shot takes.
+  // The power line lies along the finger on the screen, so for that side it turns back.
+  const engine::Vec2 seen = direction;
+  engine::Vec2 onScreen = direction;
   if (playerIndex == 1 && SplitScreenController::CurrentMode() == SplitScreenController::SplitMode::Horizontal)
-    d = {d.x, -d.y};
+    onScreen = {onScreen.x, -onScreen.y};
 
   if (powerTexts[playerIndex]) {
     const int power = static_cast<int>(std::floor(velocity / GVar::maxProjectileVelocity * 100));
@@ -121,19 +136,20 @@ void MatchHud::SetAimVisuals(int32_t playerIndex, engine::Vec2 startPos, engine:
   // The drag is a pull-back: the angle is measured from the horizontal pointing away from
   // the enemy, positive when pulling back and down.
   const float o = playerIndex == 1 ? -1.0f : 1.0f;
-  const float length = std::sqrt(d.x * d.x + d.y * d.y);
-  float a = 0;
-  if (length > 0) a = std::acos(std::clamp(-o * d.x / length, -1.0f, 1.0f)) * kRadiansToDegrees;
-  const float s = d.y > 0 ? -1.0f : 1.0f;
-  const float A = a * s;
+  const auto signedAngle = [o](engine::Vec2 d) {
+    const float length = std::sqrt(d.x * d.x + d.y * d.y);
+    const float a = length > 0 ? std::acos(std::clamp(-o * d.x / length, -1.0f, 1.0f)) * kRadiansToDegrees : 0;
+    return d.y > 0 ? -a : a;
+  };
   if (angleTexts[playerIndex]) {
+    const float A = signedAngle(seen);
     // Halves go to the even neighbour (the default rounding mode).
     const int whole = static_cast<int>(std::nearbyint(std::fabs(A)));
-    angleTexts[playerIndex]->SetText((s < 0 ? "-" : "") + Tools::GetSmallIntString(whole) + "°");
+    angleTexts[playerIndex]->SetText((seen.y > 0 ? "-" : "") + Tools::GetSmallIntString(whole) + "°");
   }
   if (engine::RectTransform* line = aimPowerLine[playerIndex]) {
-    line->SetSizeWithCurrentAnchors(engine::RectAxis::Horizontal, length);
-    line->SetLocalRotation(engine::Quat::Euler({0, 0, o * A}));
+    line->SetSizeWithCurrentAnchors(engine::RectAxis::Horizontal, std::sqrt(onScreen.x * onScreen.x + onScreen.y * onScreen.y));
+    line->SetLocalRotation(engine::Quat::Euler({0, 0, o * signedAngle(onScreen)}));
   }
 }
 

@@ -59,6 +59,7 @@ class MatchHud : public engine::Behaviour {
   void I_OpenMenu();
 
  private:
+  void TurnReadoutsToFarSide();
   bool IsLive() const { return instance == this; }
   static bool ValidSide(int32_t playerIndex);
 };

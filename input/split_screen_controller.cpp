@@ -2,6 +2,7 @@
 
 #include "hud/card_ui.h"
 #include "hud/floor_selection_ui.h"
+#include "hud/lane_depth_slider.h"
 #include "hud/match_hud.h"
 #include "match/game_manager.h"
 #include "match/player.h"
@@ -12,6 +13,10 @@
 #include "platform/scene/world.h"
 #include "platform/ui/canvas_scaler.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
 
 namespace {
 
@@ -19,10 +24,14 @@ engine::SceneObject* ChildAt(engine::SceneObject* parent, int index) {
   return parent && index < parent->ChildCount() ? parent->GetChild(index) : nullptr;
 }
 
-// The panel that holds a side's hand or floor buttons.
+// The panel that holds a side's hand or floor buttons, bars or clock: the part's parent.
 engine::RectTransform* PanelOf(const engine::Behaviour* part) {
   engine::SceneObject* panel = part ? part->Object().Parent() : nullptr;
   return panel ? engine::RectTransform::Ensure(*panel) : nullptr;
+}
+
+engine::RectTransform* RectOf(const engine::Behaviour* part) {
+  return part ? part->Object().GetBehaviour<engine::RectTransform>() : nullptr;
 }
 
 }  // namespace
@@ -60,6 +69,11 @@ void SplitScreenController::OnStart() {
   engine::SceneObject* hud = MatchHud::instance ? &MatchHud::instance->Object() : nullptr;
   engine::SceneObject* divider = ChildAt(hud, 0);
   splitRect = divider ? divider->GetBehaviour<engine::RectTransform>() : nullptr;
+  // On a screen wider than 16:9 the HUD scales by its height in every layout, as the hands
+  // and floors do, so both keep their proportions to each other.
+  if (const int w = engine::Input::ScreenWidth(), h = engine::Input::ScreenHeight(); w > 0 && h > 0 && hud &&
+      static_cast<float>(w) / static_cast<float>(h) > kAspect + kAspectTolerance)
+    if (auto* scaler = hud->GetBehaviour<engine::CanvasScaler>()) scaler->SetMatchWidthOrHeight(1);
   switch (splitMode) {
     case SplitMode::Unset:
     case SplitMode::None: ApplySingleView(); break;
@@ -106,15 +120,30 @@ void SplitScreenController::ApplyHorizontal() {
     engine::Log::Warning("SplitScreenController: the horizontal layout needs four placeholders and the match's sides");
     return;
   }
+  const auto copy = [placeholders](int index, engine::RectTransform* target) {
+    engine::SceneObject* from = ChildAt(placeholders, index);
+    auto* placeholder = from ? from->GetBehaviour<engine::RectTransform>() : nullptr;
+    if (target && placeholder) CopyRectTransformValues(*target, *placeholder);
+  };
   for (int side = 0; side < 2; ++side) {
     const Player* player = gm->players[side];
     if (!player) continue;
-    engine::RectTransform* panels[2] = {PanelOf(player->floorUI), PanelOf(player->cardUI)};
-    for (int k = 0; k < 2; ++k) {
-      auto* placeholder = placeholders->GetChild(side * 2 + k)->GetBehaviour<engine::RectTransform>();
-      if (panels[k] && placeholder) CopyRectTransformValues(*panels[k], *placeholder);
-    }
+    copy(side * 2, PanelOf(player->floorUI));
+    copy(side * 2 + 1, PanelOf(player->cardUI));
   }
+  // The HUD's furniture has placeholders of its own after the panels' (absent ones are left
+  // where they stand): each side's bars, then the clock, the two buttons and the lane slider.
+  const MatchHud* hud = MatchHud::instance;
+  if (!hud) return;
+  for (int side = 0; side < 2; ++side) {
+    const engine::Image* fill = hud->playerHealthBars[side];
+    copy(kStatusPlaceholder + side, fill ? PanelOf(PanelOf(fill)) : nullptr);
+  }
+  copy(kClockPlaceholder, PanelOf(hud->matchTimerText));
+  copy(kClockPlaceholder + 1, RectOf(hud->menuButton));
+  copy(kClockPlaceholder + 2, RectOf(hud->restartButton));
+  const LaneDepthSlider* lane = LaneDepthSlider::instance;
+  copy(kClockPlaceholder + 3, lane ? RectOf(lane->laneTargetSlider) : nullptr);
 }
 
 void SplitScreenController::ApplyVertical() {

@@ -25,6 +25,11 @@ class SplitScreenController : public engine::Behaviour {
   // Screens within this much of 16:9 keep the full view.
   static constexpr float kAspectTolerance = 0.01f;
 
+  // Children of the horizontal rig's placeholders beyond the four panels: each side's status
+  // bars (2), then the clock, the menu and restart buttons and the lane depth slider.
+  static constexpr int kStatusPlaceholder = 4;
+  static constexpr int kClockPlaceholder = 6;
+
   static inline SplitScreenController* instance = nullptr;
 
   SplitMode splitMode = SplitMode::None;

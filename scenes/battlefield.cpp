@@ -16,6 +16,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/rect_transform.h"
 #include "scenes/battlefield_names.h"
+#include "scenes/panel_placement.h"
 #include "scenes/scene_file.h"
 #include "scenes/scene_registry.h"
 #include "units/unit_spawner.h"
@@ -56,7 +57,16 @@ struct Layout {
   float laneWidth;
   CameraPose single;
   std::array<CameraPose, 2> horizontal, vertical;
+  // Where the horizontal layout puts each side's floor and card panels.
+  std::array<PanelPlacement, 4> panels;
 };
+
+// Side 0's panels fill the lower half; side 1's the upper half, turned half round to face
+// the player across the screen.
+const std::array<const char*, 4> kPanelPlaceholders = {"P1 Floor Panel", "P1 Card Panel", "P2 Floor Panel",
+                                                       "P2 Card Panel"};
+const PanelPlacement kLowerHalf{{0, 0}, {1, 0.5f}};
+const PanelPlacement kUpperHalfTurned{{0, 0.5f}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 180};
 
 CameraPose ReadPose(SceneFile& file, const std::string& at, CameraPose fallback) {
   CameraPose pose{file.Vector3(at + ".position", fallback.position), file.Vector3(at + ".lookAt", fallback.lookAt),
@@ -122,6 +132,10 @@ Layout ReadLayout(SceneFile& file) {
     l.vertical[side] =
         ReadPose(file, "cameras.vertical." + std::to_string(side), {{2 * x, 7, -14}, {x * 4 / 3, 2, 0}, 50});
   }
+  if (file.Count("panels.horizontal") != kPanelPlaceholders.size())
+    file.Problem("panels.horizontal", "needs exactly 4 placements (floors and cards of side 0, then of side 1)");
+  for (size_t i = 0; i < kPanelPlaceholders.size(); ++i)
+    l.panels[i] = ReadPanelPlacement(file, "panels.horizontal." + std::to_string(i), i < 2 ? kLowerHalf : kUpperHalfTurned);
   return l;
 }
 
@@ -256,8 +270,8 @@ void BuildCameras(World& world, const Layout& l) {
     camera->SetDepth(kSplitDepth);
   }
   SceneObject* placeholders = Child(world, "Placeholders", horizontal);
-  for (const char* name : {"P1 Floor Panel", "P1 Card Panel", "P2 Floor Panel", "P2 Card Panel"})
-    RectTransform::Ensure(*world.CreateObject(name, placeholders));
+  for (size_t i = 0; i < kPanelPlaceholders.size(); ++i)
+    AddPlaceholder(world, placeholders, kPanelPlaceholders[i], l.panels[i]);
   horizontal->SetActive(false);
 
   SceneObject* vertical = Child(world, "Vertical", split);

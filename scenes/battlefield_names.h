@@ -12,4 +12,7 @@ inline constexpr const char* kGameManager = "Game Manager";
 inline constexpr const char* kTools = "Tools";
 inline constexpr const char* Player(int side) { return side == 0 ? "Player P1" : "Player P2"; }
 inline constexpr const char* Interface(int side) { return side == 0 ? "P1 Interface" : "P2 Interface"; }
+// Below a side's interface root: a canvas each, then the panels the horizontal split moves.
+inline constexpr const char* kFloorSelectionPath = "Floor Layer/Floor Panel/Floor Selection";
+inline constexpr const char* kCardHandPath = "Card Layer/Card Panel/Card Hand";
 }  // namespace BattlefieldNames

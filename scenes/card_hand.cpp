@@ -100,7 +100,7 @@ void BuildCardHands(World& world) {
   file.Report();
   for (int side = 0; side < 2; ++side) {
     SceneObject* root = world.FindObject(BattlefieldNames::Interface(side));
-    SceneObject* holder = root ? root->Find("Card Panel/Card Hand") : nullptr;
+    SceneObject* holder = root ? root->Find(BattlefieldNames::kCardHandPath) : nullptr;
     auto* hand = holder ? holder->GetBehaviour<CardUI>() : nullptr;
     if (!hand) {
       Log::Error(std::string("GameScene: no card hand under ") + BattlefieldNames::Interface(side));
@@ -108,7 +108,6 @@ void BuildCardHands(World& world) {
     }
     hand->cardPictures = look.pictures;
     hand->defaultPictureColour = look.picture;
-    // The panel (`Card Panel`) is what the split screen moves for the horizontal layout.
     const float width = CardUI::kSlots * look.size.x + (CardUI::kSlots - 1) * look.gap;
     PlaceSideRow(*holder, side, {width, look.size.y}, look.margin);
     const float outward = side == 0 ? 1.0f : -1.0f;

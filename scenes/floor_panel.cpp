@@ -73,7 +73,7 @@ void BuildFloorPanels(World& world) {
   file.Report();
   for (int side = 0; side < 2; ++side) {
     SceneObject* root = world.FindObject(BattlefieldNames::Interface(side));
-    SceneObject* selection = root ? root->Find("Floor Panel/Floor Selection") : nullptr;
+    SceneObject* selection = root ? root->Find(BattlefieldNames::kFloorSelectionPath) : nullptr;
     auto* floors = selection ? selection->GetBehaviour<FloorSelectionUI>() : nullptr;
     if (!floors) {
       Log::Error(std::string("GameScene: no floor selection under ") + BattlefieldNames::Interface(side));

@@ -81,10 +81,6 @@ Text* AddCornerBadge(World& world, SceneObject* parent, std::string name, float 
 }
 
 void PlaceSideRow(SceneObject& row, int side, Vec2 size, Vec2 margin) {
-  // Scaled by the screen's height: on a wide phone the rows keep below the lanes, and on a 4:3
-  // tablet both sides' rows still fit side by side.
-  if (SceneObject* layer = row.Parent(); layer && !layer->GetBehaviour<CanvasScaler>())
-    layer->AddBehaviour<CanvasScaler>()->SetMatchWidthOrHeight(1);
   const float edge = side == 0 ? 0.0f : 1.0f;
   RectTransform* rt = RectTransform::Ensure(row);
   rt->SetAnchors({edge, 0}, {edge, 0});

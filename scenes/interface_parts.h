@@ -41,9 +41,8 @@ engine::RectTransform* AddCardButton(engine::World& world, engine::SceneObject* 
 // the holder's child 0.
 engine::Text* AddCornerBadge(engine::World& world, engine::SceneObject* parent, std::string name, float corner,
                              engine::Vec2 size, engine::Color backing, int fontSize, engine::Color textColour);
-// A side's row of buttons on its display layer: anchored at the bottom corner of side `side`'s
-// screen edge, `margin` in from it; the layer gets the HUD's reference height if it has no
-// scaler yet.
+// A side's row of buttons on its panel: anchored at the bottom corner of side `side`'s edge,
+// `margin` in from it.
 void PlaceSideRow(engine::SceneObject& row, int side, engine::Vec2 size, engine::Vec2 margin);
 // A coloured button with a centred label as its child; `onClick` runs on each click.
 engine::Button* AddLabelledButton(engine::World& world, engine::SceneObject* parent, std::string name,

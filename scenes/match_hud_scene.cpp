@@ -24,6 +24,7 @@
 #include "platform/ui/ui.h"
 #include "scenes/battlefield_names.h"
 #include "scenes/interface_parts.h"
+#include "scenes/panel_placement.h"
 #include "scenes/scene_file.h"
 #include "scenes/scene_registry.h"
 
@@ -40,6 +41,24 @@ constexpr float kBlackBarsDepth = -100;
 constexpr Vec2 kHealthBarSize{560, 44};
 constexpr Vec2 kManaBarSize{420, 30};
 constexpr Vec2 kButtonSize{180, 72};
+constexpr Vec2 kClockSize{220, 84};
+constexpr Vec2 kSliderSize{40, 240};
+
+// The HUD's own placeholders for the horizontal layout, after the four panel placeholders of
+// the battlefield: the side's bars go to its half (side 1's turned to the player across), the
+// clock and the buttons onto the divider, the lane slider to the lower player's right edge.
+struct HudPlaceholder {
+  const char* name;
+  PanelPlacement fallback;
+};
+const std::array<HudPlaceholder, 6> kHorizontalPlaceholders = {{
+    {"P1 Status", {{0, 0}, {1, 0.5f}}},
+    {"P2 Status", {{0, 0.5f}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 180}},
+    {"Clock", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, kClockSize, {0, 0}}},
+    {"Menu Button", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, kButtonSize, {-250, 0}}},
+    {"Restart Button", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, kButtonSize, {250, 0}}},
+    {"Lane Depth Slider", {{1, 0.25f}, {1, 0.25f}, {0.5f, 0.5f}, kSliderSize, {-70, 0}}},
+}};
 
 struct LaneLine {
   Vec3 startPos;
@@ -49,8 +68,9 @@ struct LaneLine {
 
 struct HudLook {
   std::string clockText;
-  Color text, backing, button, buttonLabel, divider, aim, mana, track, handle;
+  Color text, clockPlate, clockColour, backing, button, buttonLabel, divider, aim, mana, track, handle;
   LaneLine lane;
+  std::array<PanelPlacement, kHorizontalPlaceholders.size()> horizontal;
 };
 
 Gradient ReadGradient(SceneFile& file, const std::string& at, Color from, Color to) {
@@ -66,6 +86,8 @@ HudLook ReadLook(SceneFile& file) {
   HudLook l;
   l.clockText = file.Text("clockText", "0:00");
   l.text = file.Colour("textColor", {0.08f, 0.1f, 0.16f, 1});
+  l.clockPlate = file.Colour("clockPlateColor", {0.05f, 0.06f, 0.09f, 0.75f});
+  l.clockColour = file.Colour("clockColor", {0.95f, 0.95f, 0.97f, 1});
   l.backing = file.Colour("barBacking", {0.05f, 0.06f, 0.09f, 0.6f});
   l.button = file.Colour("buttonColor", {0.16f, 0.18f, 0.24f, 0.9f});
   l.buttonLabel = file.Colour("buttonLabelColor", {0.95f, 0.95f, 0.97f, 1});
@@ -80,6 +102,11 @@ HudLook ReadLook(SceneFile& file) {
   l.lane.width = file.Number("laneLine.width", 0.15f, 0.001f, 10);
   l.lane.active = ReadGradient(file, "laneLine.activeColor", {1, 0.85f, 0.2f, 0.3f}, {1, 0.85f, 0.2f, 0.95f});
   l.lane.deactive = ReadGradient(file, "laneLine.deactiveColor", {1, 1, 1, 0.15f}, {1, 1, 1, 0.45f});
+  if (file.Count("horizontal") != kHorizontalPlaceholders.size())
+    file.Problem("horizontal", "needs exactly " + std::to_string(kHorizontalPlaceholders.size()) +
+                                   " placements (status of side 0 and 1, clock, menu, restart, lane slider)");
+  for (size_t i = 0; i < kHorizontalPlaceholders.size(); ++i)
+    l.horizontal[i] = ReadPanelPlacement(file, "horizontal." + std::to_string(i), kHorizontalPlaceholders[i].fallback);
   return l;
 }
 
@@ -146,7 +173,8 @@ RectTransform* BuildAimMarker(World& world, SceneObject* hud, int side, const Hu
 
 LaneDepthSlider* BuildLaneSlider(World& world, SceneObject* hud, const HudLook& look) {
   // Top of the control is the far lane depth, bottom the near one, as the main camera sees them.
-  RectTransform* track = Panel(world, hud, "Lane Depth Slider", {1, 0.5f}, {-70, -120}, {40, 240}, look.track);
+  // Clear of the lanes and, on a wide phone, of side 1's hand, which reaches past the view.
+  RectTransform* track = Panel(world, hud, "Lane Depth Slider", {1, 0.5f}, {-70, -10}, kSliderSize, look.track);
   auto* slider = track->Object().AddBehaviour<Slider>();
   slider->SetMinValue(0);
   slider->SetMaxValue(100);
@@ -171,7 +199,7 @@ LaneDepthSlider* BuildLaneSlider(World& world, SceneObject* hud, const HudLook& 
 
 // The bars are a camera that sees nothing and clears the whole screen black beneath the
 // fitted view; the follow cameras of the side-by-side layout track their castles' shots.
-void BuildSplitScreen(World& world, Camera* mainCamera) {
+void BuildSplitScreen(World& world, Camera* mainCamera, const HudLook& look) {
   SceneObject* split = world.FindObject(BattlefieldNames::kSplitScreen);
   if (!split || split->ChildCount() < 4) {
     Log::Error("GameScene: the split-screen rig is missing; the match plays in the scene's single view");
@@ -182,6 +210,9 @@ void BuildSplitScreen(World& world, Camera* mainCamera) {
   barsCamera->SetBackgroundColor(Color::Black());
   barsCamera->SetCullingMask(0);
   barsCamera->SetDepth(kBlackBarsDepth);
+  if (SceneObject* placeholders = split->GetChild(1)->ChildCount() > 2 ? split->GetChild(1)->GetChild(2) : nullptr)
+    for (size_t i = 0; i < kHorizontalPlaceholders.size(); ++i)
+      AddPlaceholder(world, placeholders, kHorizontalPlaceholders[i].name, look.horizontal[i]);
   SceneObject* vertical = split->GetChild(2);
   for (int side = 0; side < 2 && side < vertical->ChildCount(); ++side) vertical->GetChild(side)->AddBehaviour<FollowTarget>();
   split->AddBehaviour<CanvasScaler>();
@@ -216,8 +247,11 @@ void BuildHud(World& world) {
   divider->Object().AddBehaviour<Image>()->SetColor(look.divider);
 
   auto* matchHud = hud->AddBehaviour<MatchHud>();
-  RectTransform* clock = PlaceElement(world, hud, "Match Clock", {0.5f, 1}, {0, -52}, {260, 84});
-  matchHud->matchTimerText = AddLabel(clock->Object(), look.clockText, 64, look.text);
+  // The clock stands on a plate of its own, so a divider down the middle passes behind it.
+  RectTransform* plate = Panel(world, hud, "Clock Plate", {0.5f, 1}, {0, -52}, kClockSize, look.clockPlate);
+  plate->Object().GetBehaviour<Image>()->SetRaycastTarget(false);
+  matchHud->matchTimerText = AddLabel(StretchElement(world, &plate->Object(), "Match Clock")->Object(), look.clockText,
+                                      64, look.clockColour);
   matchHud->menuButton = AddLabelledButton(world, hud, "Menu Button", {0, 0}, kButtonSize, look.button, "Menu",
                                            look.buttonLabel, [matchHud] { matchHud->I_OpenMenu(); });
   matchHud->restartButton = AddLabelledButton(world, hud, "Restart Button", {0, 0}, kButtonSize, look.button, "Restart",
@@ -229,8 +263,10 @@ void BuildHud(World& world) {
   }
   std::array<ManaBar*, 2> manaBars{};
   for (int side = 0; side < 2; ++side) {
-    matchHud->playerHealthBars[side] = BuildHealthBar(world, hud, side, look);
-    manaBars[side] = BuildManaBar(world, hud, side, look);
+    // The side's bars share a screen-wide holder, which the horizontal layout moves to its half.
+    SceneObject* status = &StretchElement(world, hud, side ? "P2 Status" : "P1 Status")->Object();
+    matchHud->playerHealthBars[side] = BuildHealthBar(world, status, side, look);
+    manaBars[side] = BuildManaBar(world, status, side, look);
     matchHud->aimStartImages[side] = BuildAimMarker(world, hud, side, look);
   }
   BuildLaneSlider(world, hud, look);
@@ -239,7 +275,7 @@ void BuildHud(World& world) {
     SceneObject* castle = world.FindObject(BattlefieldNames::Player(side));
     if (Player* player = castle ? castle->GetBehaviour<Player>() : nullptr) player->manaBar = manaBars[side];
   }
-  BuildSplitScreen(world, mainCamera);
+  BuildSplitScreen(world, mainCamera, look);
 }
 
 // The marker line: child 0 draws it along the battlefield in the root's own space.

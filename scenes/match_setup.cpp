@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/rect_transform.h"
 #include "scenes/battlefield_names.h"
 #include "scenes/scene_file.h"
@@ -64,22 +65,33 @@ std::vector<Color> ReadColours(SceneFile& file, const char* path, const std::vec
   return colours;
 }
 
-// A side's interface: floor buttons and card hand, each on a display layer of its own. Side
-// 1's root is turned half round, which mirrors its floor 0 formation toward its own castle.
+// A side's interface: two screen-wide canvases (scaled by the screen's height, so the rows keep
+// below the lanes on a wide phone and both sides fit at 4:3), one for the floor buttons and one
+// for the hand, so a change in one does not lay out the other's texts again. Each holds a
+// panel that covers the screen and is a display layer of its own; the horizontal split moves
+// and turns the panel. Side 1's root is turned half round, which mirrors its floor 0 formation
+// toward its own castle.
 void BuildInterface(World& world, Player& player) {
   const int side = player.playerIndex;
   SceneObject* root = world.CreateObject(BattlefieldNames::Interface(side));
   if (side == 1) root->SetEulerAngles({0, 180, 0});
-  const auto panel = [&](const char* name) {
-    SceneObject* layer = world.CreateObject(name, root);
-    RectTransform::Ensure(*layer);
+  const auto panel = [&](const char* layerName, const char* name) {
+    SceneObject* screen = world.CreateObject(layerName, root);
+    screen->AddBehaviour<Canvas>();
+    screen->AddBehaviour<CanvasScaler>()->SetMatchWidthOrHeight(1);
+    SceneObject* layer = world.CreateObject(name, screen);
+    RectTransform* rt = RectTransform::Ensure(*layer);
+    rt->SetAnchors({0, 0}, {1, 1});
+    rt->SetSizeDelta({0, 0});
+    // The screen canvas above already stands at the screen's centre: place from there.
+    rt->SetAnchoredPosition({0, 0});
     layer->AddBehaviour<Canvas>();
     return layer;
   };
-  SceneObject* floorPanel = panel("Floor Panel");
+  SceneObject* floorPanel = panel("Floor Layer", "Floor Panel");
   auto* floors = world.CreateObject("Floor Selection", floorPanel)->AddBehaviour<FloorSelectionUI>();
   floors->playerIndex = side;
-  SceneObject* cardPanel = panel("Card Panel");
+  SceneObject* cardPanel = panel("Card Layer", "Card Panel");
   auto* hand = world.CreateObject("Card Hand", cardPanel)->AddBehaviour<CardUI>();
   hand->playerIndex = side;
   player.floorUI = floors;

@@ -56,7 +56,10 @@ TEST_P(HudScreenshot, ClockBarsAndAimReadOutsAreDrawn) {
     const Color left = at(p1);
     EXPECT_GT(left.r, left.b + 0.3f) << shot.name;
     const UiRect p2Rect = MatchHud::instance->playerHealthBars[1]->GetRectTransform()->ScreenRect();
-    const Color right = at({p2Rect.x + p2Rect.width * 0.8f, p2Rect.Center().y});  // the part still filled
+    // The part still filled: toward side 1's edge, which the horizontal layout turns round.
+    const SceneObject& p2Bar = *MatchHud::instance->playerHealthBars[1]->Object().Parent();
+    const bool turned = (p2Bar.Parent()->LocalRotation() * Vec3{1, 0, 0}).x < 0;
+    const Color right = at({p2Rect.x + p2Rect.width * (turned ? 0.2f : 0.8f), p2Rect.Center().y});
     EXPECT_GT(right.b, right.r + 0.3f) << shot.name;
     EXPECT_EQ(MatchHud::instance->matchTimerText->GetText(), "0:01");
   }

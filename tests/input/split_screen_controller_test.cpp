@@ -2,9 +2,12 @@
 // of the single view, the castles and followers of the side-by-side layout, the terrain.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "effects/follow_target.h"
+#include "hud/card_ui.h"
+#include "hud/floor_selection_ui.h"
 #include "hud/match_hud.h"
 #include "input/split_screen_controller.h"
 #include "platform/render/camera.h"
@@ -57,7 +60,7 @@ TEST_F(SplitScreen, VerticalMovesTheCastlesOutGivesEachSideItsFollowerAndStretch
   EXPECT_EQ(divider->SizeDelta(), (Vec2{4, 0}));
 }
 
-TEST_F(SplitScreen, HorizontalActivatesItsRigAndReadsSideOnesDragsMirrored) {
+TEST_F(SplitScreen, HorizontalActivatesItsRig) {
   PermanentDataStorage::overrideSplitMode = SplitMode::Horizontal;
   Start();
   EXPECT_TRUE(Rig(1).ActiveSelf());
@@ -65,11 +68,104 @@ TEST_F(SplitScreen, HorizontalActivatesItsRigAndReadsSideOnesDragsMirrored) {
   EXPECT_TRUE(Rig(3).ActiveSelf());
   EXPECT_EQ(Side(0).followTarget, nullptr);
   EXPECT_FLOAT_EQ(GroundScaleX(), 1);
-  // The upside-down half: pulling back and up on the screen is back and down for its player.
-  MatchHud::instance->SetAimVisuals(1, {0, 0}, {0.8660254f, 0.5f}, 5);
-  EXPECT_EQ(MatchHud::instance->angleTexts[1]->GetText(), "30°");
-  MatchHud::instance->SetAimVisuals(0, {0, 0}, {-0.8660254f, 0.5f}, 5);
-  EXPECT_EQ(MatchHud::instance->angleTexts[0]->GetText(), "-30°");
+}
+
+// Side 1's read-outs in the upside-down half: the angle is the elevation its shot takes (the
+// drag arrives turned over by the input), the power line lies along the finger on the screen.
+struct AimCase {
+  const char* name;
+  int side;
+  Vec2 drag;  // as the side's Player receives it
+  const char* angle;
+  float lineDegrees;  // the power line's turn on the screen
+};
+
+class HorizontalAim : public SplitScreen, public ::testing::WithParamInterface<AimCase> {};
+
+TEST_P(HorizontalAim, ReadOutsFollowTheDrag) {
+  const AimCase c = GetParam();
+  PermanentDataStorage::overrideSplitMode = SplitMode::Horizontal;
+  Start();
+  MatchHud& hud = *MatchHud::instance;
+  hud.SetAimVisuals(c.side, {400, 300}, c.drag * 200, 11);
+  EXPECT_EQ(hud.angleTexts[c.side]->GetText(), c.angle);
+  EXPECT_EQ(hud.powerTexts[c.side]->GetText(), "100%");
+  EXPECT_NEAR(hud.aimPowerLine[c.side]->Width(), 200, 1e-3f);
+  // The line's far end, from the marker, on the screen: where the finger went.
+  const Vec3 along = hud.aimPowerLine[c.side]->LocalRotation() * Vec3{c.side ? 1.0f : -1.0f, 0, 0};
+  const Vec2 finger = c.side ? Vec2{c.drag.x, -c.drag.y} : c.drag;
+  EXPECT_NEAR(along.x, finger.x, 1e-4f);
+  EXPECT_NEAR(along.y, finger.y, 1e-4f);
+  EXPECT_NEAR(std::atan2(along.y, along.x) * 57.2957795f, c.lineDegrees, 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, HorizontalAim,
+    ::testing::Values(AimCase{"SideZeroBackAndDown", 0, {-0.8660254f, -0.5f}, "30°", -150},
+                      AimCase{"SideZeroBackAndUp", 0, {-0.8660254f, 0.5f}, "-30°", 150},
+                      // Pulled back and down from side 1's seat: up the screen, a rising shot.
+                      AimCase{"SideOneBackAndDown", 1, {0.8660254f, -0.5f}, "30°", 30},
+                      AimCase{"SideOneBackAndUp", 1, {0.8660254f, 0.5f}, "-30°", -30},
+                      AimCase{"SideOneStraightBack", 1, {1, 0}, "0°", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SplitScreen, HorizontalTurnsSideOnesReadOutsToItsSeat) {
+  PermanentDataStorage::overrideSplitMode = SplitMode::Horizontal;
+  Start();
+  const MatchHud& hud = *MatchHud::instance;
+  for (int side = 0; side < 2; ++side) {
+    const Vec3 up = hud.powerTexts[side]->Object().LocalRotation() * Vec3{0, 1, 0};
+    EXPECT_NEAR(up.y, side ? -1 : 1, 1e-4f) << side;
+    // Power above the marker and angle below, as each player sits.
+    const float power = hud.powerTexts[side]->Object().GetBehaviour<RectTransform>()->AnchoredPosition().y;
+    EXPECT_GT(power * (side ? -1 : 1), 0) << side;
+  }
+}
+
+// Each side's floor and card panels, and its bars, fill its own half; side 1's are turned
+// half round, so its rows sit along the top edge, read from across the screen.
+TEST_F(SplitScreen, HorizontalPutsEachSidesPanelsInItsHalfTurnedToItsSeat) {
+  PermanentDataStorage::overrideSplitMode = SplitMode::Horizontal;
+  Start();
+  world_->Step();
+  const float h = static_cast<float>(Input::ScreenHeight());
+  for (int side = 0; side < 2; ++side) {
+    const Player& p = Side(side);
+    SceneObject* status = MatchHud::instance->playerHealthBars[side]->Object().Parent()->Parent();
+    for (SceneObject* panelObject : {p.floorUI->Object().Parent(), p.cardUI->Object().Parent(), status}) {
+      SceneObject& panel = *panelObject;
+      auto* rt = panel.GetBehaviour<RectTransform>();
+      const UiRect r = rt->ScreenRect();
+      EXPECT_NEAR(r.y, side ? h / 2 : 0, 1) << panel.Name() << " of side " << side;
+      EXPECT_NEAR(r.height, h / 2, 1) << panel.Name() << " of side " << side;
+      const Vec3 up = rt->LocalRotation() * Vec3{0, 1, 0};
+      EXPECT_NEAR(up.y, side ? -1 : 1, 1e-4f) << panel.Name() << " of side " << side;
+    }
+    // The rows: side 0's along the bottom edge, side 1's along the top.
+    const UiRect row = p.floorUI->Object().GetBehaviour<RectTransform>()->ScreenRect();
+    if (side == 0) EXPECT_LT(row.y, h * 0.1f);
+    else EXPECT_GT(row.y + row.height, h * 0.9f);
+  }
+}
+
+// A tap on a card slot, upright or turned, plays that side's card.
+TEST_F(SplitScreen, HorizontalATapOnEachSidesSlotPlaysItsCard) {
+  PermanentDataStorage::overrideSplitMode = SplitMode::Horizontal;
+  Start();
+  world_->Step();
+  for (int side = 0; side < 2; ++side) {
+    CardUI& hand = *Side(side).cardUI;
+    hand.RefreshCooldowns();
+    const int32_t mine = hand.reserves[2], theirs = Side(1 - side).cardUI->reserves[2];
+    const Vec2 at = hand.Object().GetChild(2)->GetBehaviour<RectTransform>()->ScreenRect().Center();
+    EXPECT_EQ(at.y > Input::ScreenHeight() / 2.0f, side == 1);
+    Input::TouchDown(0, at);
+    world_->Step();
+    Input::TouchUp(0, at);
+    world_->Step();
+    EXPECT_EQ(hand.reserves[2], mine - 1) << "side " << side;
+    EXPECT_EQ(Side(1 - side).cardUI->reserves[2], theirs) << "side " << side;
+  }
 }
 
 // The placement a panel takes from its placeholder, field by field.

@@ -15,6 +15,7 @@
 #include "platform/scene/input.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/rect_transform.h"
+#include "scenes/battlefield_names.h"
 #include "tests/support/match_sandbox.h"
 #include "tests/support/test_world.h"
 
@@ -119,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AssignCase{"LocalOnTheCentreLine", Mode::Local, Split::None, {kW / 2, kH * 0.5f}, 0},
                       AssignCase{"LocalJustRightOfTheCentreLine", Mode::Local, Split::None, {kW / 2 + 0.5f, kH * 0.5f}, 1},
                       AssignCase{"LocalSideBySideRightHalf", Mode::Local, Split::Vertical, At(0.7f, 0.5f), 1},
-                      AssignCase{"LocalStackedUpperHalf", Mode::Local, Split::Horizontal, At(0.3f, 0.7f), 1},
+                      AssignCase{"LocalStackedUpperHalf", Mode::Local, Split::Horizontal, At(0.7f, 0.7f), 1},
                       AssignCase{"LocalStackedLowerRight", Mode::Local, Split::Horizontal, At(0.7f, 0.42f), 0},
                       AssignCase{"SingleplayerRightHalf", Mode::Singleplayer, Split::None, At(0.7f, 0.5f), 0},
-                      AssignCase{"OnlineStackedUpperHalf", Mode::Online, Split::Horizontal, At(0.3f, 0.7f), 0}),
+                      AssignCase{"OnlineStackedUpperHalf", Mode::Online, Split::Horizontal, At(0.7f, 0.7f), 0}),
     [](const ::testing::TestParamInfo<AssignCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Touches, InTheStackedLayoutSide1sDragReachesItsSideUpsideDown) {
@@ -268,7 +269,7 @@ TEST_F(Touches, AFingerWhoseIdComesDownAgainUnseenIsDroppedWithoutFiring) {
 TEST_F(Touches, AFingerOnAFloorButtonIsTheInterfacesNotTheAimsAndTheFloorIsSelected) {
   Start(Mode::Local);
   engine::SceneObject* button =
-      world_->World().FindObject("P1 Interface")->Find("Floor Panel/Floor Selection/Floor 1 Button");
+      world_->World().FindObject("P1 Interface")->Find(std::string(BattlefieldNames::kFloorSelectionPath) + "/Floor 1 Button");
   ASSERT_NE(button, nullptr);
   const Vec2 on = button->GetBehaviour<engine::RectTransform>()->ScreenRect().Center();
   Down(1, on);
