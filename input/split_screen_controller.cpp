@@ -5,6 +5,7 @@
 #include "hud/lane_depth_slider.h"
 #include "hud/match_hud.h"
 #include "match/game_manager.h"
+#include "match/morale_manager.h"
 #include "match/player.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
@@ -135,9 +136,13 @@ void SplitScreenController::ApplyHorizontal() {
   // where they stand): each side's bars, then the clock, the two buttons and the lane slider.
   const MatchHud* hud = MatchHud::instance;
   if (!hud) return;
+  const MoraleManager* morale = MoraleManager::instance;
   for (int side = 0; side < 2; ++side) {
     const engine::Image* fill = hud->playerHealthBars[side];
     copy(kStatusPlaceholder + side, fill ? PanelOf(PanelOf(fill)) : nullptr);
+    // The morale bar goes with the side's health bar and name.
+    const engine::Image* bar = morale ? morale->playerMoraleBars[side] : nullptr;
+    copy(kStatusPlaceholder + side, bar ? PanelOf(PanelOf(bar)) : nullptr);
   }
   copy(kClockPlaceholder, PanelOf(hud->matchTimerText));
   copy(kClockPlaceholder + 1, RectOf(hud->menuButton));

@@ -121,8 +121,12 @@ void BuildMorale(World& world) {
 
   // The bars belong to the match: behind the main menu they stay hidden, like the hands.
   SceneObject* bars = &StretchElement(world, root, "Morale Bars")->Object();
-  for (int side = 0; side < 2; ++side)
-    morale->playerMoraleBars[side] = BuildBar(world, bars, side, barSize, barMargin, barFrame, sideColour(side), barLabel);
+  // Each bar has a full-screen holder of its own, which the one-above-the-other layout moves
+  // into its side's half like the side's health bar.
+  for (int side = 0; side < 2; ++side) {
+    SceneObject* holder = &StretchElement(world, bars, side == 0 ? "Morale P1" : "Morale P2")->Object();
+    morale->playerMoraleBars[side] = BuildBar(world, holder, side, barSize, barMargin, barFrame, sideColour(side), barLabel);
+  }
   bars->SetActive(PermanentDataStorage::beginGameImmediately);
 
   // The dim covers the whole screen, so no touch reaches the battlefield behind it.

@@ -10,6 +10,7 @@
 #include "hud/floor_selection_ui.h"
 #include "hud/match_hud.h"
 #include "input/split_screen_controller.h"
+#include "match/morale_manager.h"
 #include "platform/render/camera.h"
 #include "platform/ui/ui.h"
 #include "scenes/battlefield_names.h"
@@ -132,7 +133,8 @@ TEST_F(SplitScreen, HorizontalPutsEachSidesPanelsInItsHalfTurnedToItsSeat) {
   for (int side = 0; side < 2; ++side) {
     const Player& p = Side(side);
     SceneObject* status = MatchHud::instance->playerHealthBars[side]->Object().Parent()->Parent();
-    for (SceneObject* panelObject : {p.floorUI->Object().Parent(), p.cardUI->Object().Parent(), status}) {
+    SceneObject* morale = MoraleManager::instance->playerMoraleBars[side]->Object().Parent()->Parent();
+    for (SceneObject* panelObject : {p.floorUI->Object().Parent(), p.cardUI->Object().Parent(), status, morale}) {
       SceneObject& panel = *panelObject;
       auto* rt = panel.GetBehaviour<RectTransform>();
       const UiRect r = rt->ScreenRect();
