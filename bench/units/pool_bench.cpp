@@ -7,6 +7,8 @@
 #include "tests/platform/scene/allocation_counter.h"
 #include "tests/units/units_world.h"
 #include "units/unit.h"
+#include "platform/scene/scene_object.h"
+#include "units/object_pooler.h"
 #include "units/unit_spawner.h"
 
 namespace {
@@ -37,15 +39,28 @@ void BM_SpawnOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnOnly);
 
+// A grunt throws its weapon as it dies. No frame runs between two deaths here, so the thrown
+// copies would never land and come back: each is put back by hand, outside the timing, as its
+// landing would, or the pool would grow at every death.
+void PutThrownProjectilesBack() {
+  for (ObjectPoolItem& pool : ObjectPooler::instance->pooledProjectiles)
+    for (engine::SceneObject* copy : pool.pooledObjects)
+      if (copy->ActiveSelf()) copy->SetActive(false);
+}
+
 void BM_SpawnTakeDamageDeathAndReturn(benchmark::State& state) {
   engine::LogCapture quiet;
   Field field;
+  PutThrownProjectilesBack();
   allocation_counter::Window window;
   for (auto _ : state) {
     Unit* unit = field.spawner->SpawnSingleUnit(field.card, {-5, 0, 0});
     unit->TakeDamage(1e6f, false, false);
     unit->ReturnUnitToPool();
     benchmark::DoNotOptimize(unit);
+    state.PauseTiming();
+    PutThrownProjectilesBack();
+    state.ResumeTiming();
   }
   state.counters["allocs_per_death"] =
       static_cast<double>(window.Count()) / static_cast<double>(state.iterations());
