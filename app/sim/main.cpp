@@ -23,7 +23,7 @@ namespace {
 
 int RunEmptyWorld(const SimOptions& options) {
   engine::Random::InitState(options.seed);
-  const std::unique_ptr<engine::Runtime> runtime = MakeSimWorld("");
+  const std::unique_ptr<engine::Runtime> runtime = MakeSimWorld("", SimRenderChoice(options));
   if (!runtime) return 1;
   engine::World& world = runtime->GetWorld();
   std::puts("no match is set up (see --match): stepping an empty world, so the report times the bare frame loop");

@@ -54,7 +54,7 @@ MatchRun RunMatch(const SimOptions& options, const std::function<void(int64_t, u
   PermanentDataStorage::Reset();
   engine::Random::InitState(options.seed);
   {
-    const std::unique_ptr<engine::Runtime> runtime = MakeSimWorld(GVar::InitScene);
+    const std::unique_ptr<engine::Runtime> runtime = MakeSimWorld(GVar::InitScene, SimRenderChoice(options));
     if (!runtime) {
       run.error = "the scene flow cannot start: there is no \"InitScene\"";
       return run;

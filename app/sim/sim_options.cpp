@@ -7,11 +7,11 @@
 
 std::string SimUsage() {
   const std::string frames = std::to_string(SimOptions::kMaxFrames);
-  return "usage: siegeline-sim [--frames N] [--dt SECONDS] [--seed N] [--help]\n"
+  return "usage: siegeline-sim [--frames N] [--dt SECONDS] [--seed N] [--draw] [--help]\n"
          "       siegeline-sim --match [--mission N] [--profile FILE] [--max-seconds S]\n"
          "                     [--spawn] [--volleys] [--dt SECONDS] [--seed N] [--json]\n"
          "                     [--hash-every N] [--side0 none|computer] [--mission0 N]\n"
-         "                     [--matches K [--jobs J]] [--touches FILE]\n"
+         "                     [--matches K [--jobs J]] [--touches FILE] [--draw]\n"
          "\n"
          "  --frames N         frames to run, 0 to " + frames + " (default 600; not with --match)\n"
          "  --dt SECONDS       frame time of every frame, 0.0001 to 1 (default 1/60)\n"
@@ -43,6 +43,9 @@ std::string SimUsage() {
          " (default 1)\n"
          "  --touches FILE     replay the scripted touches of FILE (a JSON list of events; an\n"
          "                     unreadable file ends the run with exit code 1)\n"
+         "  --draw             prepare every frame's views as a headless game does (culling,\n"
+         "                     batching, the world's interface), to measure that work; without\n"
+         "                     it nothing is drawn or prepared. The match is the same either way\n"
          "  --help, -h         print this and end\n"
          "Runs headless and silent, as fast as the CPU allows. Without --match it steps the\n"
          "bare frame loop and prints what each phase cost. Reads the game's content from\n"
@@ -51,6 +54,10 @@ std::string SimUsage() {
          "removed at the end, never the player's. Exit code 0 when the run completed, 1 for\n"
          "bad content, a bad --profile file or a match that did not come up, 2 for a mistake\n"
          "on the command line.\n";
+}
+
+engine::RenderChoice SimRenderChoice(const SimOptions& options) {
+  return options.draw ? engine::RenderChoice::Headless : engine::RenderChoice::None;
 }
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {
@@ -112,6 +119,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
     } else if (line.Is("--jobs")) {
       if (auto v = line.WholeNumber(1, SimOptions::kMaxJobs)) out.jobs = *v;
       if (matchOnly.empty()) matchOnly = name;
+    } else if (line.Is("--draw")) {
+      if (line.Flag()) out.draw = true;
     } else if (line.Is("--touches")) {
       if (auto v = line.Text("a file name")) out.touchesPath = *v;
       if (matchOnly.empty()) matchOnly = name;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "menus/match_start.h"
+#include "platform/runtime/runtime.h"
 
 struct SimOptions {
   static constexpr int64_t kMaxFrames = 1000000000;
@@ -46,14 +47,21 @@ struct SimOptions {
   int64_t jobs = 1;
   // Scripted touches replayed through the game's input (platform/scene/touch_script.h).
   std::string touchesPath;
+  // Prepare every frame's views as a headless game would (culling, batching, the world's
+  // interface) instead of drawing nothing; the match is the same either way.
+  bool draw = false;
 };
+
+// The render choice of the sim's world for these options.
+engine::RenderChoice SimRenderChoice(const SimOptions& options);
 
 // What --help prints: a synopsis, an empty line, then every option.
 std::string SimUsage();
 
 // Reads --frames N, --dt SECONDS, --seed N, --help, and for --match also --mission N,
 // --profile FILE, --max-seconds S, --json, --spawn, --volleys, --hash-every N, --side0 WHO,
-// --mission0 N, --matches K, --jobs J and --touches FILE (each also as --name=value).
+// --mission0 N, --matches K, --jobs J and --touches FILE, and --draw with or without --match
+// (each also as --name=value).
 // False with `error` naming the mistake; a refused value is not stored, but `out` is
 // otherwise unspecified then.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);

@@ -90,16 +90,33 @@ void Animator::Apply() {
   };
   thread_local std::vector<Posed> posed;
   posed.clear();
-  for (const Layer& l : layers_) {
+  World& world = GetWorld();
+  for (Layer& l : layers_) {
     if (!l.state) continue;
     const AnimationClip& clip = l.state->clip;
     float t = l.time;
     if (clip.loop) t -= std::floor(t);
-    for (const AnimationTrack& track : clip.tracks) {
+    const size_t tracks = clip.tracks.size();
+    if (l.posedState != l.state) {
+      l.posedState = l.state;
+      l.posesValid = false;
+      l.trackParts.assign(tracks, nullptr);
+      l.trackPoses.assign(tracks, PartPose{});
+    }
+    if (!l.posesValid || std::memcmp(&l.posedAt, &t, sizeof t) != 0) {
+      for (size_t i = 0; i < tracks; ++i)
+        if (clip.tracks[i].pose) l.trackPoses[i] = clip.tracks[i].pose(t);
+      l.posedAt = t;
+      l.posesValid = true;
+    }
+    for (size_t i = 0; i < tracks; ++i) {
+      const AnimationTrack& track = clip.tracks[i];
       if (!track.pose) continue;
-      Part* part = PartFor(track.part);
+      // A part once found keeps its path; it only has to be alive still (as PartFor asks).
+      Part*& known = l.trackParts[i];
+      Part* part = known ? (world.Resolve(known->handle) ? known : nullptr) : (known = PartFor(track.part));
       if (!part) continue;
-      PartPose pose = track.pose(t);
+      const PartPose& pose = l.trackPoses[i];
       auto it = std::find_if(posed.begin(), posed.end(), [&](const Posed& p) { return p.part == part; });
       if (it != posed.end()) it->pose = pose;  // a higher layer wins
       else posed.push_back({part, pose});
@@ -107,7 +124,7 @@ void Animator::Apply() {
   }
   // Parts no state poses go back to rest.
   for (Part& p : parts_) {
-    SceneObject* o = GetWorld().Resolve(p.handle);
+    SceneObject* o = world.Resolve(p.handle);
     if (!o) continue;
     auto it = std::find_if(posed.begin(), posed.end(), [&](const Posed& x) { return x.part == &p; });
     PartPose pose = it != posed.end() ? it->pose : PartPose{};

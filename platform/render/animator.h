@@ -54,9 +54,18 @@ class Animator : public Behaviour {
   void OnUpdate() override;
 
  private:
+  struct Part;
   struct Layer {
     const AnimatorController::State* state = nullptr;
     float time = 0;  // normalised, unbounded for loops
+    // What the last pose of `posedState` found: each track's part (null until found) and
+    // its pose at clip time `posedAt`. Poses are functions of the clip time alone, so a
+    // layer whose time stands still (a held one-shot, speed 0) is not evaluated again.
+    const AnimatorController::State* posedState = nullptr;
+    float posedAt = 0;
+    bool posesValid = false;
+    std::vector<Part*> trackParts;
+    std::vector<PartPose> trackPoses;
   };
   struct Part {
     std::string path;

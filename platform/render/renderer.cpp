@@ -151,11 +151,25 @@ void Renderer::Unregister(Camera* c) {
   c->renderer_ = nullptr;
 }
 
+void Renderer::SetDrawsFrames(bool draws) {
+  if (draws && !drawsFrames_) {
+    // What was kept from the last drawn frame may name objects and materials long gone.
+    buckets_.clear();
+    bucketIndex_.clear();
+    worldUiList_.Clear();
+    worldUi_.Forget();
+    screenUiList_.Clear();
+    screenUi_.Forget();
+  }
+  drawsFrames_ = draws;
+}
+
 void Renderer::Render(World& world) {
   stats_ = {};
   const int iw = Input::ScreenWidth(), ih = Input::ScreenHeight();
   if (iw > 0 && ih > 0 && (iw != backend_->TargetWidth() || ih != backend_->TargetHeight()))
     backend_->SetTargetSize(iw, ih);
+  if (!drawsFrames_) return;
   const int sw = backend_->TargetWidth(), sh = backend_->TargetHeight();
 
   // A new scene brings new meshes and materials: the batches of the old one go at once, so

@@ -62,6 +62,12 @@ class Renderer : public System {
 
   void Render(World& world) override;
 
+  // Off: the render phase only follows the screen size. Every registration stays as it is
+  // and Stats() reads zero; nothing is culled, batched or built, and the backend is not
+  // called. Turned on again, the next frame is built from nothing, as after a scene load.
+  void SetDrawsFrames(bool draws);
+  bool DrawsFrames() const { return drawsFrames_; }
+
   RenderBackend& Backend() { return *backend_; }
   void SetBackend(std::unique_ptr<RenderBackend> backend);
   // Pixel size of the frames (follows Input's screen size when that is set).
@@ -117,6 +123,7 @@ class Renderer : public System {
   };
 
   std::unique_ptr<RenderBackend> backend_;
+  bool drawsFrames_ = true;
   std::unique_ptr<GlyphAtlas> atlas_;
   std::vector<RenderComponent*> components_;
   std::vector<Camera*> cameras_;

@@ -23,7 +23,7 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     for (int b = a; b < ContactMatrix::kLayers; ++b) physics_->SetLayerCollision(a, b, options.contacts.Get(a, b));
 
   std::unique_ptr<RenderBackend> backend;
-  if (options.render != RenderChoice::Headless) {
+  if (options.render != RenderChoice::Headless && options.render != RenderChoice::None) {
     backend = CreateGlRenderBackend(options.width, options.height, options.render == RenderChoice::GlWindow);
     if (!backend) {
       Log::Info("Renderer: running headless");
@@ -32,6 +32,7 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
   }
   const bool drawsToWindow = backend && options.render == RenderChoice::GlWindow;
   renderer_ = std::make_unique<Renderer>(std::move(backend));
+  renderer_->SetDrawsFrames(options.render != RenderChoice::None);
   if (!drawsToWindow) {
     // Without a window nothing reports a screen size: the frame size is the screen.
     renderer_->Backend().SetTargetSize(options.width, options.height);

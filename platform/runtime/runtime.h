@@ -28,7 +28,12 @@ class EventSystem;
 class AssetLibrary;
 
 enum class RenderChoice {
-  Headless,     // nothing is drawn; the renderer still counts what it would draw
+  Headless,     // nothing is drawn; the renderer still culls, batches and counts what it would draw
+  // Nothing is drawn and no frame is prepared: components, cameras and canvases register as
+  // with any other choice, so whatever reads them finds the same, but the render phase does
+  // no per-view work (no culling, batching or interface building) and never calls a backend.
+  // The interface still lays out and answers pointers. For runs nobody watches (siegeline-sim).
+  None,
   GlWindow,     // GL, presented to the window whose context is current
   GlOffscreen,  // GL into an offscreen target only (screenshots); needs a current context too
 };

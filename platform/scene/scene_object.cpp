@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/scene/world.h"
@@ -77,6 +78,16 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
 
 namespace {
 bool Finite(Vec3 v) { return v.IsFinite(); }
+
+// Setting a rotation, a scale or a whole pose already there changes nothing: the subtree is
+// not walked, its versions do not rise and its caches stay valid (they were made from these
+// very bits). Compared bit for bit, so -0 against 0 still counts as a change. SetLocalPosition
+// (and SetPosition) of the same place still counts as a move: match results depend on it
+// somewhere (skipping it changes the pinned hashes), so it stays until that is understood.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 }  // namespace
 
 void SceneObject::SetLocalPosition(Vec3 p) {
@@ -93,7 +104,9 @@ void SceneObject::SetLocalRotation(Quat q) {
     Log::Warning("Ignored a non-finite rotation for '" + name_ + "'", this);
     return;
   }
-  localRotation_ = q.Normalized();
+  const Quat n = q.Normalized();
+  if (SameBits(n, localRotation_)) return;
+  localRotation_ = n;
   MarkTransformChanged();
 }
 
@@ -102,6 +115,7 @@ void SceneObject::SetLocalScale(Vec3 s) {
     Log::Warning("Ignored a non-finite scale for '" + name_ + "'", this);
     return;
   }
+  if (SameBits(s, localScale_)) return;
   localScale_ = s;
   MarkTransformChanged();
 }
@@ -110,19 +124,19 @@ void SceneObject::SetLocalPose(Vec3 p, Quat q, Vec3 s) {
   bool changed = false;
   if (!Finite(p)) {
     Log::Warning("Ignored a non-finite position for '" + name_ + "'", this);
-  } else {
+  } else if (!SameBits(p, localPosition_)) {
     localPosition_ = p;
     changed = true;
   }
   if (!q.IsFinite()) {
     Log::Warning("Ignored a non-finite rotation for '" + name_ + "'", this);
-  } else {
-    localRotation_ = q.Normalized();
+  } else if (const Quat n = q.Normalized(); !SameBits(n, localRotation_)) {
+    localRotation_ = n;
     changed = true;
   }
   if (!Finite(s)) {
     Log::Warning("Ignored a non-finite scale for '" + name_ + "'", this);
-  } else {
+  } else if (!SameBits(s, localScale_)) {
     localScale_ = s;
     changed = true;
   }

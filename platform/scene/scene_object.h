@@ -49,7 +49,9 @@ class SceneObject {
   bool ActiveInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
-  // --- transform (angles in degrees; non-finite values are refused with a warning)
+  // --- transform (angles in degrees; non-finite values are refused with a warning; setting
+  // the rotation, scale or pose already held, bit for bit, is no change: nothing below is
+  // walked, no version rises. SetLocalPosition / SetPosition always count as a move.)
   Vec3 LocalPosition() const { return localPosition_; }
   Quat LocalRotation() const { return localRotation_; }
   Vec3 LocalScale() const { return localScale_; }

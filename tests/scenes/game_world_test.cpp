@@ -48,6 +48,8 @@ SceneObject* Arrow(World& world, Vec3 at) {
 // What a runtime's world is made of, to compare two entry points' worlds.
 struct Makeup {
   bool physics, renderer, audio, interface, assets;
+  RenderChoice render;
+  bool drawsFrames;
   ContactMatrix contacts = ContactMatrix::Nothing();
   bool operator==(const Makeup&) const = default;
 };
@@ -55,7 +57,7 @@ Makeup MakeupOf(Runtime& runtime) {
   World& w = runtime.GetWorld();
   Makeup m{w.FindSystem<PhysicsWorld>() != nullptr, w.FindSystem<Renderer>() != nullptr,
            w.FindSystem<AudioSystem>() != nullptr, w.FindSystem<EventSystem>() != nullptr,
-           w.FindSystem<AssetLibrary>() != nullptr};
+           w.FindSystem<AssetLibrary>() != nullptr, runtime.Options().render, runtime.GetRenderer().DrawsFrames()};
   for (int a = 0; a < ContactMatrix::kLayers; ++a)
     for (int b = 0; b < ContactMatrix::kLayers; ++b) m.contacts.Set(a, b, runtime.Physics().GetLayerCollision(a, b));
   return m;
@@ -117,10 +119,23 @@ TEST(GameWorldTest, TheSimTheHostAndTheTestsRunTheSameWorld) {
   EXPECT_TRUE(tests.physics && tests.renderer && tests.audio && tests.interface);
   EXPECT_EQ(tests.contacts, GameContactMatrix());
 
+  EXPECT_EQ(tests.render, RenderChoice::Headless);
+  EXPECT_TRUE(tests.drawsFrames);
+
+  // The sim's world is the tests' except that nobody watches it: it prepares no frames.
   const auto sim = MakeSimWorld("");
   ASSERT_NE(sim, nullptr);
-  EXPECT_EQ(MakeupOf(*sim), tests);
+  Makeup simMakeup = MakeupOf(*sim);
+  EXPECT_EQ(simMakeup.render, RenderChoice::None);
+  EXPECT_FALSE(simMakeup.drawsFrames);
+  simMakeup.render = tests.render;
+  simMakeup.drawsFrames = tests.drawsFrames;
+  EXPECT_EQ(simMakeup, tests);
   EXPECT_TRUE(sim->GetWorld().Scenes().IsRegistered("DemoScene"));
+  // Asked to draw (siegeline-sim --draw), it is the tests' world exactly.
+  const auto drawingSim = MakeSimWorld("", RenderChoice::Headless);
+  ASSERT_NE(drawingSim, nullptr);
+  EXPECT_EQ(MakeupOf(*drawingSim), tests);
 
   HostOptions options;
   options.headless = true;

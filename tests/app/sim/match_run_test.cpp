@@ -16,6 +16,8 @@
 #include "match/game_manager.h"
 #include "match/player.h"
 #include "platform/save/storage.h"
+#include "platform/scene/input.h"
+#include "platform/scene/touch_script.h"
 #include "platform/scene/time.h"
 #include "profiles/campaign_ai_loadouts.h"
 #include "profiles/campaign_profile.h"
@@ -125,6 +127,45 @@ TEST_F(MatchRunTest, ScriptedHandsAndVolleysPlayAMatchToAWinnerTheSameWayForOneS
   const MatchRun other = RunMatch(ScriptedMatch(2, true, true));
   ASSERT_TRUE(other.ok) << other.error;
   EXPECT_NE(other.report.stateHash, a.report.stateHash);
+}
+
+// The sim draws nothing unless asked (--draw); what the match does cannot depend on it.
+TEST_F(MatchRunTest, DrawingOrNotPlaysTheSameMatch) {
+  SimOptions options = ScriptedMatch(3, true, true, 25);
+  ASSERT_FALSE(options.draw);
+  const MatchRun quiet = RunMatch(options);
+  options.draw = true;
+  const MatchRun drawn = RunMatch(options);
+  ASSERT_TRUE(quiet.ok) << quiet.error;
+  ASSERT_TRUE(drawn.ok) << drawn.error;
+  EXPECT_GT(quiet.report.sides[0].unitsSpawned, 0);
+  EXPECT_GT(quiet.report.sides[1].projectilesFired, 0);
+  EXPECT_EQ(Comparable(quiet, options), Comparable(drawn, options));
+  EXPECT_EQ(quiet.report.stateHash, drawn.report.stateHash);
+}
+
+// A world that draws nothing still lays its interface out and answers fingers: scripted
+// taps on side 0's hand (--touches) change the match, and change it alike when drawing.
+TEST_F(MatchRunTest, ScriptedTouchesReachTheHandWhetherTheWorldDrawsOrNot) {
+  std::string error;
+  // Side 0's second slot, in the hand's row near the bottom-left corner, once the match is up.
+  const std::optional<engine::TouchScript> taps = engine::TouchScript::Parse(
+      R"([{"frame": 150, "finger": 1, "phase": "began", "x": 0.1463, "y": 0.263},
+          {"frame": 151, "finger": 1, "phase": "ended", "x": 0.1463, "y": 0.263},
+          {"frame": 300, "finger": 1, "phase": "began", "x": 0.1463, "y": 0.263},
+          {"frame": 301, "finger": 1, "phase": "ended", "x": 0.1463, "y": 0.263}])",
+      "taps", error);
+  ASSERT_TRUE(taps) << error;
+  SimOptions options = ShortMatch(1, 8);
+  const MatchRun untouched = RunMatch(options);
+  taps->Queue(1280, 720);
+  const MatchRun touched = RunMatch(options);
+  options.draw = true;
+  taps->Queue(1280, 720);
+  const MatchRun touchedDrawn = RunMatch(options);
+  ASSERT_TRUE(untouched.ok && touched.ok && touchedDrawn.ok);
+  EXPECT_NE(touched.report.stateHash, untouched.report.stateHash) << "the taps played side 0's hand";
+  EXPECT_EQ(touched.report.stateHash, touchedDrawn.report.stateHash);
 }
 
 TEST_F(MatchRunTest, EachDriverAloneDoesOnlyItsOwnPart) {

@@ -22,6 +22,24 @@ TEST(SimOptions, ValuesInRangeAreRead) {
   EXPECT_TRUE(help.help);
 }
 
+TEST(SimOptions, DrawIsOffUnlessAskedForWithOrWithoutAMatch) {
+  std::string error;
+  SimOptions defaults;
+  ASSERT_TRUE(ParseSimOptions({"--match"}, defaults, error)) << error;
+  EXPECT_FALSE(defaults.draw);
+  EXPECT_EQ(SimRenderChoice(defaults), engine::RenderChoice::None);
+  SimOptions match;
+  ASSERT_TRUE(ParseSimOptions({"--match", "--draw"}, match, error)) << error;
+  EXPECT_TRUE(match.draw);
+  EXPECT_EQ(SimRenderChoice(match), engine::RenderChoice::Headless);
+  SimOptions world;
+  ASSERT_TRUE(ParseSimOptions({"--draw", "--frames", "5"}, world, error)) << error;
+  EXPECT_TRUE(world.draw);
+  SimOptions refused;
+  EXPECT_FALSE(ParseSimOptions({"--draw=yes"}, refused, error));
+  EXPECT_NE(SimUsage().find("--draw"), std::string::npos);
+}
+
 TEST(SimOptions, AMatchReadsItsOwnOptions) {
   SimOptions o;
   std::string error;

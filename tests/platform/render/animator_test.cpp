@@ -167,3 +167,48 @@ TEST_F(AnimatorFixture, AnUpdateIsOneTransformChangePerPart) {
   EXPECT_EQ(arm->TransformVersion() - before, 2u);
   EXPECT_NEAR(arm->Position().y, 1.35f, 1e-5f) << "the arm's world cache followed its parent";
 }
+
+TEST_F(AnimatorFixture, AHeldPoseIsKeptExactlyAndTakesBackAPartMovedByHand) {
+  animator->Play("Attack", 0, 0);
+  animator->Update(1.0f);  // past the end: held at normalised time 1
+  const Quat held = arm->LocalRotation();
+  const Vec3 heldAt = arm->LocalPosition();
+  EXPECT_NEAR(ArmAngle(), 90, 1e-3f);
+  const uint32_t still = arm->TransformVersion();
+  animator->Update(0.1f);
+  animator->Update(0.1f);
+  EXPECT_EQ(arm->LocalRotation(), held);
+  EXPECT_EQ(arm->TransformVersion(), still) << "a pose that does not change moves nothing";
+
+  // Whatever else turned the part, the held pose is laid on it again, bit for bit.
+  arm->SetLocalRotation(Quat::Euler(0, 0, 45));
+  arm->SetLocalPosition({3, 0, 0});
+  animator->Update(0.1f);
+  EXPECT_EQ(arm->LocalRotation(), held);
+  EXPECT_EQ(arm->LocalPosition(), heldAt);
+
+  // Played again from the start, the time moves and the pose follows it.
+  animator->Play("Attack", 0, 0);
+  animator->Update(0.25f);
+  EXPECT_NEAR(ArmAngle(), 45, 1e-3f);
+}
+
+TEST_F(AnimatorFixture, AStateAgainAtTheSameTimeGivesTheSamePoseAsAFreshAnimator) {
+  animator->Play("Move", 0, 0.3f);
+  animator->Play("Attack", 1, 0.6f);
+  animator->Update(0);
+  animator->Update(0);
+  const Vec3 bodyAt = body->LocalPosition();
+  const Quat armTurn = arm->LocalRotation();
+  // Another model, posed once at the same times.
+  SceneObject* other = world.CreateObject("Other");
+  SceneObject* otherBody = world.CreateObject("Body", other);
+  otherBody->SetLocalPosition({0, 1, 0});
+  SceneObject* otherArm = world.CreateObject("Arm", otherBody);
+  auto* fresh = other->AddBehaviour<Animator>(animator->Controller());
+  fresh->Play("Move", 0, 0.3f);
+  fresh->Play("Attack", 1, 0.6f);
+  fresh->Update(0);
+  EXPECT_EQ(otherBody->LocalPosition(), bodyAt);
+  EXPECT_EQ(otherArm->LocalRotation(), armTurn);
+}

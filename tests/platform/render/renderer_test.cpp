@@ -311,3 +311,63 @@ TEST(Renderer, AMissingFontOrGlContextIsALogLineAndTheFrameGoesOn) {
   EXPECT_EQ(renderer.Stats().interfaceVertices, 6 + 4 * 6);  // four glyphs now
   EXPECT_EQ(renderer.Stats().interfaceBatches, 1);           // text and plain quads share the atlas
 }
+
+namespace {
+
+// Counts every call a frame makes of its backend.
+struct CountingBackend : HeadlessRenderBackend {
+  int calls = 0;
+  void BeginFrame() override { ++calls; }
+  void BeginView(const RenderView&) override { ++calls; }
+  void DrawMeshes(const MeshBatch&) override { ++calls; }
+  void DrawWorld(const std::vector<WorldVertex>&, const WorldBatch&) override { ++calls; }
+  void DrawWorldInterface(const std::vector<WorldInterfaceVertex>&, const InterfaceBatch&) override { ++calls; }
+  void DrawInterface(const std::vector<InterfaceVertex>&, const InterfaceBatch&) override { ++calls; }
+  void EndFrame() override { ++calls; }
+};
+
+}  // namespace
+
+TEST(RendererDrawsNothing, NoViewWorkAndNoBackendCallsButEveryRegistrationAndTheScreenSize) {
+  World world;
+  world.MakeCurrent();
+  Input::SetScreenSize(800, 600);
+  auto owned = std::make_unique<CountingBackend>();
+  CountingBackend* backend = owned.get();
+  Renderer renderer(std::move(owned));
+  renderer.SetDrawsFrames(false);
+  renderer.Attach(world);
+  SceneObject* eye = world.CreateObject("Camera");
+  eye->SetPosition({0, 0, -10});
+  eye->AddBehaviour<Camera>();
+  auto mat = std::make_shared<Material>(ShaderKind::Lit);
+  SceneObject* part = world.CreateObject("Part");
+  part->AddBehaviour<MeshRenderer>(Mesh::Box(), mat);
+  auto* line = world.CreateObject("Line")->AddBehaviour<LineRenderer>();
+  line->SetPositions({{0, 0, 5}, {1, 1, 5}});
+  EXPECT_EQ(renderer.CameraCount(), 1);
+  EXPECT_EQ(renderer.ComponentCount(), 2);
+
+  world.Step(0.016f);
+  EXPECT_EQ(backend->calls, 0);
+  EXPECT_EQ(renderer.Stats().views, 0);
+  EXPECT_EQ(renderer.Stats().meshInstances, 0);
+  Input::SetScreenSize(640, 480);
+  world.Step(0.016f);
+  EXPECT_EQ(renderer.ScreenWidth(), 640) << "the frame size still follows the screen";
+  EXPECT_EQ(backend->calls, 0);
+  part->SetActive(false);
+  EXPECT_EQ(renderer.ComponentCount(), 1);
+  part->SetActive(true);
+  EXPECT_EQ(renderer.ComponentCount(), 2);
+
+  // On again: the frame is what a renderer that always drew makes of the same scene.
+  renderer.SetDrawsFrames(true);
+  world.Step(0.016f);
+  EXPECT_GT(backend->calls, 0);
+  EXPECT_EQ(renderer.Stats().views, 1);
+  EXPECT_EQ(renderer.Stats().meshInstances, 1);
+  EXPECT_EQ(renderer.Stats().meshBatches, 1);
+  EXPECT_GE(renderer.Stats().worldBatches, 1);
+  renderer.Detach(world);
+}

@@ -9,10 +9,19 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/world.h"
+#include "platform/scene/input.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_scaler.h"
+#include "platform/ui/event_handlers.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 
 using namespace engine;
 
@@ -140,4 +149,63 @@ TEST(RuntimeTest, ContactMatrixIsSymmetricAndIgnoresLayersOutOfRange) {
   m.Set(30, 2, false);
   EXPECT_EQ(m, ContactMatrix::Nothing());
   EXPECT_TRUE(ContactMatrix::Everything().Get(31, 0));
+}
+
+namespace {
+
+struct ClickLog : Behaviour, IPointerClickHandler {
+  int clicks = 0;
+  void OnPointerClick(const PointerEventData&) override { ++clicks; }
+};
+
+}  // namespace
+
+// A world nobody watches: everything registers as in a drawing one, nothing is prepared,
+// and the interface still lays out and takes a tap.
+TEST(RuntimeTest, AWorldThatDrawsNothingKeepsItsRegistrationsAndItsInterface) {
+  Input::Reset();
+  RuntimeOptions options;
+  options.render = RenderChoice::None;
+  Runtime runtime{options};
+  World& world = runtime.GetWorld();
+  Renderer& renderer = runtime.GetRenderer();
+  EXPECT_FALSE(renderer.DrawsFrames());
+  EXPECT_FALSE(runtime.FellBackToHeadless());
+  EXPECT_EQ(renderer.ScreenWidth(), 1280);
+
+  SceneObject* eye = world.CreateObject("Camera");
+  eye->SetPosition({0, 0, -10});
+  eye->AddBehaviour<Camera>();
+  SceneObject* box = world.CreateObject("Box");
+  box->AddBehaviour<MeshRenderer>(Mesh::Box(), std::make_shared<Material>(ShaderKind::Lit));
+  SceneObject* canvas = world.CreateObject("Canvas");
+  canvas->AddBehaviour<Canvas>();
+  canvas->AddBehaviour<CanvasScaler>();
+  SceneObject* panel = world.CreateObject("Panel", canvas);
+  RectTransform* rect = RectTransform::Ensure(*panel);
+  rect->SetSizeDelta({200, 200});
+  panel->AddBehaviour<Image>();
+  auto* log = panel->AddBehaviour<ClickLog>();
+  EXPECT_EQ(renderer.CameraCount(), 1);
+  EXPECT_EQ(renderer.ComponentCount(), 1);
+
+  const Vec2 centre{640, 360};
+  Input::TouchDown(1, centre);
+  world.Step(1 / 60.0f);
+  Input::TouchUp(1, centre);
+  world.Step(1 / 60.0f);
+  EXPECT_EQ(log->clicks, 1);
+  EXPECT_EQ(renderer.Stats().views, 0);
+  EXPECT_EQ(renderer.Stats().meshInstances, 0);
+  EXPECT_EQ(renderer.Stats().drawCalls, 0);
+  EXPECT_EQ(rect->ScreenRect().Center().x, 640) << "laid out without a draw";
+
+  box->SetActive(false);
+  EXPECT_EQ(renderer.ComponentCount(), 0) << "unregisters as always";
+  box->SetActive(true);
+  renderer.SetDrawsFrames(true);
+  world.Step(1 / 60.0f);
+  EXPECT_EQ(renderer.Stats().views, 1);
+  EXPECT_EQ(renderer.Stats().meshInstances, 1);
+  Input::Reset();
 }

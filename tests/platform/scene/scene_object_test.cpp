@@ -315,3 +315,32 @@ TEST(SceneObject, SetLocalPoseIsOneChangeAndRefusesEachBadValueAlone) {
   EXPECT_EQ(parent->TransformVersion(), v) << "nothing set, nothing changed";
   EXPECT_EQ(log.Count(LogLevel::Warning), 4);
 }
+
+TEST(SceneObject, TheRotationOrScaleItAlreadyHasIsNoChangeButAPositionAlwaysIs) {
+  World world;
+  SceneObject* parent = world.CreateObject("Parent");
+  SceneObject* child = world.CreateObject("Child", parent);
+  const Quat turn = Quat::Euler(0, 30, 0);
+  parent->SetLocalPose({1, 2, 3}, turn, {2, 2, 2});
+  const Vec3 childAt = child->Position();
+  const uint32_t v = parent->TransformVersion(), cv = child->TransformVersion();
+  parent->SetLocalRotation(turn);
+  parent->SetLocalRotation(Quat{turn.x * 2, turn.y * 2, turn.z * 2, turn.w * 2}.Normalized());
+  parent->SetLocalScale({2, 2, 2});
+  parent->SetLocalPose({1, 2, 3}, turn, {2, 2, 2});
+  EXPECT_EQ(parent->TransformVersion(), v) << "the same bits set again";
+  EXPECT_EQ(child->TransformVersion(), cv) << "nothing below was walked";
+  EXPECT_EQ(child->Position(), childAt);
+
+  parent->SetLocalPosition({1, 2, 3});
+  EXPECT_EQ(parent->TransformVersion(), v + 1) << "a position set again still counts as a move";
+  parent->SetLocalPose({1, 2, 3}, turn, {2, 2, 2.0000002f});
+  EXPECT_EQ(parent->TransformVersion(), v + 2) << "any bit of the scale differs: a change";
+  SceneObject* flat = world.CreateObject("Flat");
+  flat->SetLocalRotation(Quat{0, 0, 0, 1});
+  const uint32_t fv = flat->TransformVersion();
+  flat->SetLocalRotation(Quat{-0.0f, 0, 0, 1});
+  EXPECT_EQ(flat->TransformVersion(), fv + 1) << "-0 is not the same bits as 0";
+  EXPECT_EQ(flat->LocalRotation().x, 0.0f);
+  EXPECT_TRUE(std::signbit(flat->LocalRotation().x));
+}
