@@ -41,6 +41,28 @@ void PrintStack(std::size_t size) {
   backtrace_symbols_fd(frames, depth, STDERR_FILENO);
 }
 
+// A pool grows when it runs dry, by design, and this match keeps more on the field than a real
+// one, for longer: arrows lie where they fell for 20 s and the fallen for a while, so the pools
+// keep reaching new highs. Before the count each pool gets as many spare copies again as it
+// holds, so the stretch measures play, not growth.
+void GiveEveryPoolSpareCopies() {
+  ObjectPooler& pooler = *ObjectPooler::instance;
+  std::vector<engine::SceneObject*> taken;
+  const auto spare = [&](ObjectPooler::Type type, int32_t kind, size_t held) {
+    taken.clear();
+    for (size_t i = 0; i < held; ++i)
+      if (engine::SceneObject* copy = pooler.GetPooledObject(type, kind)) {
+        copy->SetActive(true);  // taken out, so the next ask finds none free and grows
+        taken.push_back(copy);
+      }
+    for (engine::SceneObject* copy : taken) copy->SetActive(false);
+  };
+  for (int32_t k = 0; k < kProjectileIdCount; ++k)
+    spare(ObjectPooler::Type::Projectile, k, pooler.pooledProjectiles[k].pooledObjects.size());
+  for (int32_t k = 0; k < kUnitIdCount; ++k)
+    spare(ObjectPooler::Type::Unit, k, pooler.pooledUnits[k].pooledObjects.size());
+}
+
 struct Tallies {
   int spawned = 0, died = 0, fired = 0;
 };
@@ -120,6 +142,8 @@ TEST(BusyMatch, SpawningFiringImpactsAndDeathsStayUnderTheAllocationCeilingOnceT
   // grown to that.
   match.Play(90);
   ASSERT_NE(GameManager::instance, nullptr);
+  GiveEveryPoolSpareCopies();
+  match.Play(5);
 
   const Tallies before = Now();
 
@@ -139,16 +163,15 @@ TEST(BusyMatch, SpawningFiringImpactsAndDeathsStayUnderTheAllocationCeilingOnceT
   EXPECT_GE(after.spawned - before.spawned, 4);
   EXPECT_GE(after.died - before.died, 4);
   EXPECT_GE(after.fired - before.fired, 20);
-  // What is left (about 60 a second) is growth, not churn: a pool that runs dry makes a copy
-  // (mostly the field archers' arrows, which lie on the field for 20 s, when the crowd reaches
-  // a new high), vectors that reach a new high (a unit's stuck projectiles and children, the
-  // contact pair cache, the routine store, a kept interface panel's vertices), and the headless
-  // sound backend's history of clip names. A per-frame allocation (a frame is 1/60 s here; a
-  // renderer bucket rebuilt each frame made 15,000 a second) breaks the ceiling at once.
+  // What is left (about 11 a second) is growth, not churn: stores that reach a new high (the
+  // contact pairs of a denser crowd, a unit's list of stuck projectiles and its attach point's
+  // children, the routine store) and the headless sound backend's record of clip names, which
+  // a real device does not keep. A per-frame allocation (a frame is 1/60 s here; a renderer
+  // bucket rebuilt each frame made 15,000 a second) breaks the ceiling at once.
   const double perSecond = static_cast<double>(allocations) / 20;
   std::printf("%llu allocations over 20 s of play: %.1f a second\n", static_cast<unsigned long long>(allocations),
               perSecond);
-  EXPECT_LT(perSecond, 100) << allocations << " over 20 s of play; SIEGELINE_ALLOC_TRACE=1 shows where";
+  EXPECT_LT(perSecond, 25) << allocations << " over 20 s of play; SIEGELINE_ALLOC_TRACE=1 shows where";
 }
 
 }  // namespace
