@@ -171,11 +171,13 @@ void PhysicsWorld::Deliver(ShapeId selfId, ShapeId otherId, bool begin) {
   // An object marked for destruction takes part in no more contacts, on either side.
   if (self->Object().IsDestroyed() || other->Object().IsDestroyed()) return;
   const char* hook = begin ? "OnContactBegin" : "OnContactStay";
+  const uint32_t hookBit = begin ? BehaviourTraits::kContactBegin : BehaviourTraits::kContactStay;
   auto deliverTo = [&](SceneObject& target) {
     // Index loop: a callback may add behaviours to the object.
     for (size_t k = 0; k < target.Behaviours().size(); ++k) {
-      if (!StillTouching(selfId, otherId)) return;
       Behaviour* b = target.Behaviours()[k].get();
+      if (!(b->HookBits() & hookBit)) continue;  // it would run the empty default
+      if (!StillTouching(selfId, otherId)) return;
       if (!b->IsActiveAndEnabled() || target.IsDestroyed()) continue;
       try {
         if (begin)

@@ -50,6 +50,8 @@ class Behaviour {
   // A physics collider (Collider or a type derived from it): lets the physics pick its
   // colliders out of an object's behaviours without a dynamic_cast per behaviour.
   bool IsCollider() const { return isCollider_; }
+  // The BehaviourTraits::Hook bits of the hooks its type overrides.
+  uint32_t HookBits() const { return hooks_; }
 
   // Routines run until they finish, are stopped, or the object goes inactive. Starting
   // runs the routine at once up to its first wait. Starting on an inactive object does
@@ -81,7 +83,7 @@ class Behaviour {
 
 // What the world needs to know about a behaviour type, read once at AddBehaviour<T>.
 struct BehaviourTraits {
-  enum Hook : uint32_t { kUpdate = 1, kLateUpdate = 2, kStart = 4 };
+  enum Hook : uint32_t { kUpdate = 1, kLateUpdate = 2, kStart = 4, kContactBegin = 8, kContactStay = 16 };
   uint32_t hooks = 0;
   int order = 0;
   bool collider = false;
@@ -94,6 +96,10 @@ struct BehaviourTraits {
     if (!std::is_same_v<decltype(&T::OnUpdate), void (Behaviour::*)()>) t.hooks |= kUpdate;
     if (!std::is_same_v<decltype(&T::OnLateUpdate), void (Behaviour::*)()>) t.hooks |= kLateUpdate;
     if (!std::is_same_v<decltype(&T::OnStart), void (Behaviour::*)()>) t.hooks |= kStart;
+    // Contacts are delivered to every behaviour of both objects of a pair, each pair every
+    // step: the ones that would only run the empty default are passed over.
+    if (!std::is_same_v<decltype(&T::OnContactBegin), void (Behaviour::*)(Collider&)>) t.hooks |= kContactBegin;
+    if (!std::is_same_v<decltype(&T::OnContactStay), void (Behaviour::*)(Collider&)>) t.hooks |= kContactStay;
     t.order = T::kExecutionOrder;
     t.collider = std::is_base_of_v<Collider, T>;
     return t;

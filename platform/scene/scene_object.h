@@ -152,6 +152,15 @@ class SceneObject {
   void TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot);
   void SetSceneRecursive(Scene* scene);
 
+  // What a move's walk over the subtree touches, together at the front so each object it
+  // visits costs one cache line rather than three: every unit's root moves every frame.
+  uint32_t transformVersion_ = 1;
+  mutable bool worldDirty_ = true;
+  uint8_t watches_ = 0;        // TransformWatch bits that list this object's changes
+  uint8_t queuedWatches_ = 0;  // the watches it is listed in right now
+  std::vector<SceneObject*> children_;
+  SceneObject* parent_ = nullptr;
+
   World* world_;
   Scene* scene_;
   std::string name_;
@@ -163,21 +172,14 @@ class SceneObject {
   bool destroyRequested_ = false;
   bool keepAcrossLoads_ = false;
   bool hookHeld_ = false;      // a hook of it waits for a HookHold to end or its scene to activate
-  uint8_t watches_ = 0;        // TransformWatch bits that list this object's changes
-  uint8_t queuedWatches_ = 0;  // the watches it is listed in right now
-
   Vec3 localPosition_;
   Quat localRotation_;
   Vec3 localScale_ = Vec3::One();
-  uint32_t transformVersion_ = 1;
-  mutable bool worldDirty_ = true;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
   mutable Mat4 localToWorld_;
 
-  SceneObject* parent_ = nullptr;
-  std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };
 

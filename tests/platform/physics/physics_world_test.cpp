@@ -71,6 +71,42 @@ TEST_F(PhysicsWorldTest, BeginOnceThenStayEveryFixedStep) {
   EXPECT_EQ(Take(), (Journal{"arrow stay grunt", "arrow stay grunt", "arrow stay grunt"}));
 }
 
+// Overrides only the begin; a type derived from it inherits that override.
+class BeginOnly : public Behaviour {
+ public:
+  explicit BeginOnly(Journal* journal) : journal_(journal) {}
+  void OnContactBegin(Collider& other) override { journal_->push_back("begin-only " + other.Object().Name()); }
+
+ private:
+  Journal* journal_;
+};
+class DerivedBeginOnly : public BeginOnly {
+ public:
+  using BeginOnly::BeginOnly;
+};
+
+TEST(BehaviourHookBits, ContactHooksAreKnownPerTypeIncludingInheritedOverrides) {
+  World world;
+  SceneObject* o = world.CreateObject("o");
+  Journal j;
+  const uint32_t contact = BehaviourTraits::kContactBegin | BehaviourTraits::kContactStay;
+  EXPECT_EQ(o->AddBehaviour<Recorder>(&j, "r")->HookBits() & contact, contact);
+  EXPECT_EQ(o->AddBehaviour<BeginOnly>(&j)->HookBits() & contact, uint32_t(BehaviourTraits::kContactBegin));
+  EXPECT_EQ(o->AddBehaviour<DerivedBeginOnly>(&j)->HookBits() & contact, uint32_t(BehaviourTraits::kContactBegin));
+  EXPECT_EQ(o->AddBehaviour<SphereCollider>(0.5f)->HookBits() & contact, 0u);
+}
+
+TEST_F(PhysicsWorldTest, BehavioursWithoutAContactHookAreSkippedAndTheRestStillHearInOrder) {
+  SceneObject* arrow = Sphere("arrow", {0, 0, 0}, 0.5f);
+  arrow->AddBehaviour<DerivedBeginOnly>(&journal);
+  Record(arrow);
+  Sphere("grunt", {0.9f, 0, 0}, 0.5f, 0, false);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"begin-only grunt", "arrow begin grunt", "arrow stay grunt"}));
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"arrow stay grunt"}));
+}
+
 TEST_F(PhysicsWorldTest, BothSidesInCreationOrderBeginsBeforeStays) {
   SceneObject* a = Sphere("a", {0, 0, 0}, 0.5f);
   SceneObject* b = Sphere("b", {0.5f, 0, 0}, 0.5f);
