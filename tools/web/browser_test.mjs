@@ -112,17 +112,27 @@ describe("the page at phone size", () => {
     const s = await status(page);
     assert.equal(s.width, 844 * 3);
     assert.equal(s.height, 390 * 3);
-    // The hand's first card (Archer) is selected: its frame is gold, the second's grey.
-    const goldAt = (p, x) => { const [r, g, b] = p.at(x, 1170 - 200); return r > 120 && g > 100 && b < 90; };
+    // The floor row's first card (Archer) is selected: its frame is gold, the second's grey.
+    // At this height the row's cards are 162 px wide, 183 px apart, from x 43, y 965 to 1125;
+    // the test reads each frame's left border halfway up.
+    const goldAt = (p, x) => { const [r, g, b] = p.at(x, 1050); return r > 120 && g > 100 && b < 90; };
+    // Reading a phone-sized screenshot's pixels takes seconds of the page's time: the match is
+    // held meanwhile, or it could be over before the tap.
+    const hold = () => page.evaluate(() => { Module.siegelineHoldAtFrame = Module.siegelineStatus.frames; });
+    const release = () => page.evaluate(() => { delete Module.siegelineHoldAtFrame; });
+    await hold();
     const before = await pixels(page);
-    assert.ok(goldAt(before, 58), "the first card starts selected");
-    assert.ok(!goldAt(before, 277), "the second card starts unselected");
-    await page.touchscreen.tap(123, 339);  // the second card, in CSS pixels
+    await release();
+    assert.ok(goldAt(before, 47), "the first card starts selected");
+    assert.ok(!goldAt(before, 230), "the second card starts unselected");
+    await page.touchscreen.tap(102, 348);  // the second card's middle, in CSS pixels
     await moreFrames(page, 10);
+    await hold();
     const afterTap = await pixels(page);
     await page.screenshot({ path: path.join(folder, "phone-after-tap.png") });
-    assert.ok(goldAt(afterTap, 277), "the tapped card is selected");
-    assert.ok(!goldAt(afterTap, 58), "the first card is no longer selected");
+    await release();
+    assert.ok(goldAt(afterTap, 230), "the tapped card is selected");
+    assert.ok(!goldAt(afterTap, 47), "the first card is no longer selected");
     assert.deepEqual(log.errors, []);
     await ctx.close();
   });
