@@ -8,11 +8,11 @@
 #include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/time.h"
-#include "units/special_attacks.h"
+#include "units/kind_attacks.h"
 
 void Giant::PostInstantiationActions() {
   // The stomp takes the place of a ranged attack, which a giant does not have.
-  if (const AttackDataMelee* stomp = SpecialAttacks::Find(card, Card::SpecialAttackId::GiantStomp)) {
+  if (const AttackDataMelee* stomp = KindAttacks::Find(card, Card::SpecialAttackId::GiantStomp)) {
     secondaryAttack = stomp;
   } else {
     engine::Log::Error(std::string(card ? ToString(card->cardId) : "Unknown") +
@@ -56,8 +56,8 @@ engine::Routine Giant::CrushRoutine() {
   const GameManager* gm = GameManager::instance;
   const uint32_t bothSides = gm ? gm->P1UnitMask | gm->P2UnitMask : 0;
   const int32_t found =
-      SpecialAttacks::Overlap(Object().Position() + movementDirection * kCrushReach, kCrushHalfExtents, bothSides);
+      KindAttacks::Overlap(Object().Position() + movementDirection * kCrushReach, kCrushHalfExtents, bothSides);
   // Once per collider: a body with several in the box is crushed by each.
   for (int32_t i = 0; i < found; ++i)
-    if (Unit* crushed = SpecialAttacks::UnitAt(i)) crushed->TakeDamage(1, true, false);
+    if (Unit* crushed = KindAttacks::UnitAt(i)) crushed->TakeDamage(1, true, false);
 }

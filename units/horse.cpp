@@ -11,12 +11,12 @@
 #include "platform/render/animator.h"
 #include "platform/scene/scene_object.h"
 #include "units/knight.h"
-#include "units/special_attacks.h"
+#include "units/kind_attacks.h"
 
 using engine::Vec3;
 
 void Horse::PostInstantiationActions() {
-  trampleAttack = SpecialAttacks::Find(card, Card::SpecialAttackId::HorseTrample);
+  trampleAttack = KindAttacks::Find(card, Card::SpecialAttackId::HorseTrample);
   if (!trampleAttack)
     engine::Log::Error(std::string(card ? ToString(card->cardId) : "Unknown") +
                        ": a horse's card has no HorseTrample attack; it runs without trampling");
@@ -35,11 +35,11 @@ bool Horse::OverrideMovementUpdate() {
 
 void Horse::Trample() {
   if (!trampleAttack || !(trampleCooldownTimer < 0)) return;
-  const int32_t found = SpecialAttacks::OverlapEnemies(*this, *trampleAttack);
+  const int32_t found = KindAttacks::OverlapEnemies(*this, *trampleAttack);
   // Nothing struck here searches the buffer again before the loop ends.
   for (int32_t i = 0; i < found; ++i) {
-    Unit* struck = SpecialAttacks::UnitAt(i);
-    if (struck && struck->card && struck->card->size < currentSize) SpecialAttacks::StrikeRoll(*this, *trampleAttack, *struck);
+    Unit* struck = KindAttacks::UnitAt(i);
+    if (struck && struck->card && struck->card->size < currentSize) KindAttacks::StrikeRoll(*this, *trampleAttack, *struck);
   }
   trampleCooldownTimer = trampleAttack->attackCooldown;
 }

@@ -10,14 +10,14 @@
 #include "platform/physics/collider.h"
 #include "platform/render/animator.h"
 #include "platform/scene/scene_object.h"
-#include "units/special_attacks.h"
+#include "units/kind_attacks.h"
 
 using engine::Vec3;
 
 bool Knight::MakeRideCheck() const { return engine::Random::Range(0.0f, 1.0f) < GVar::knightRideSkill; }
 
 void Knight::PostInstantiationActions() {
-  rideAttack = SpecialAttacks::Find(card, Card::SpecialAttackId::KnightRide);
+  rideAttack = KindAttacks::Find(card, Card::SpecialAttackId::KnightRide);
   if (!rideAttack)
     engine::Log::Error(std::string(card ? ToString(card->cardId) : "Unknown") +
                        ": a knight's card has no KnightRide attack; it rides without striking in passing");
@@ -44,11 +44,11 @@ bool Knight::OverrideMovementUpdate() {
 
 void Knight::RideAttack() {
   if (attackTarget || !rideAttack || !(rideAttackCooldownTimer < 0)) return;
-  if (SpecialAttacks::OverlapEnemies(*this, *rideAttack) > 0) {
+  if (KindAttacks::OverlapEnemies(*this, *rideAttack) > 0) {
     if (animator) animator->Play("RideAttack", 0, 0);
     // Only the first enemy found is struck, and only when it is smaller than the knight.
-    Unit* struck = SpecialAttacks::UnitAt(0);
-    if (struck && struck->card && struck->card->size < currentSize) SpecialAttacks::StrikeRoll(*this, *rideAttack, *struck);
+    Unit* struck = KindAttacks::UnitAt(0);
+    if (struck && struck->card && struck->card->size < currentSize) KindAttacks::StrikeRoll(*this, *rideAttack, *struck);
   }
   // Added, not set: after a long fight the timer may still be below 0, and the check runs
   // again on the following frames until it is not.

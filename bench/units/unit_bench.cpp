@@ -33,20 +33,29 @@ void BM_PooledUnitSpawnAndReturn(benchmark::State& state) {
 }
 BENCHMARK(BM_PooledUnitSpawnAndReturn);
 
-void BM_FrameWith200WalkingUnits(benchmark::State& state) {
-  engine::LogCapture quiet;  // the grunt pools grow past their authored size
-  UnitsWorld units;
-  units.Start();
+// Two mirrored blocks of 100 grunts, ten rows of ten: the first row of each side `first`
+// from the middle, the others `gap` apart, going back toward the own castle or, `inward`, in
+// toward the middle.
+std::vector<Unit*> GruntBlocks(UnitsWorld& units, float first, bool inward, float gap) {
   const Card* card = units.CardOf(Card::CardId::Card_Grunt);
   std::vector<Unit*> field;
   for (int side = 0; side < 2; ++side) {
     UnitSpawner& spawner = units.Spawner(side);
     for (int i = 0; i < 100; ++i) {
       const float across = -3.0f + 6.0f * static_cast<float>(i % 10) / 9.0f;
-      const float along = static_cast<float>(i / 10) * 1.2f;
-      field.push_back(spawner.SpawnSingleUnit(card, {side ? 10 - along : -10 + along, 0, across}));
+      const float row = static_cast<float>(i / 10) * gap;
+      const float along = inward ? first - row : first + row;
+      field.push_back(spawner.SpawnSingleUnit(card, {side ? along : -along, 0, across}));
     }
   }
+  return field;
+}
+
+void BM_FrameWith200WalkingUnits(benchmark::State& state) {
+  engine::LogCapture quiet;  // the grunt pools grow past their authored size
+  UnitsWorld units;
+  units.Start();
+  std::vector<Unit*> field = GruntBlocks(units, 10, true, 1.2f);
   units.Step();
   int frames = 0;
   for (auto _ : state) {
@@ -66,18 +75,8 @@ void BM_FrameWith200FightingUnits(benchmark::State& state) {
   engine::LogCapture quiet;
   UnitsWorld units;
   units.Start();
-  const Card* card = units.CardOf(Card::CardId::Card_Grunt);
-  std::vector<Unit*> field;
-  for (int side = 0; side < 2; ++side) {
-    UnitSpawner& spawner = units.Spawner(side);
-    for (int i = 0; i < 100; ++i) {
-      const float across = -3.0f + 6.0f * static_cast<float>(i % 10) / 9.0f;
-      const float along = 0.6f + static_cast<float>(i / 10) * 0.7f;
-      Unit* unit = spawner.SpawnSingleUnit(card, {side ? along : -along, 0, across});
-      unit->health = unit->maxHealth = 1e9f;
-      field.push_back(unit);
-    }
-  }
+  std::vector<Unit*> field = GruntBlocks(units, 0.6f, false, 0.7f);
+  for (Unit* unit : field) unit->health = unit->maxHealth = 1e9f;
   units.StepSeconds(5);  // the blocks close up and the fight settles
   for (auto _ : state) units.Step();
   int fighting = 0;

@@ -1,4 +1,4 @@
-#include "units/special_attacks.h"
+#include "units/kind_attacks.h"
 
 #include <span>
 
@@ -12,7 +12,7 @@
 #include "platform/scene/scene_object.h"
 #include "units/unit.h"
 
-const AttackDataMelee* SpecialAttacks::Find(const Card* card, Card::SpecialAttackId id) {
+const AttackDataMelee* KindAttacks::Find(const Card* card, Card::SpecialAttackId id) {
   const AttackDataMelee* found = nullptr;
   if (!card) return found;
   for (const AttackDataMelee* attack : card->specialMeleeAttackArray)
@@ -20,29 +20,29 @@ const AttackDataMelee* SpecialAttacks::Find(const Card* card, Card::SpecialAttac
   return found;
 }
 
-uint32_t SpecialAttacks::EnemyUnitMask(int32_t playerIndex) {
+uint32_t KindAttacks::EnemyUnitMask(int32_t playerIndex) {
   const GameManager* gm = GameManager::instance;
   if (!gm) return 0;
   return playerIndex == 1 ? gm->P1UnitMask : gm->P2UnitMask;
 }
 
-int32_t SpecialAttacks::Overlap(engine::Vec3 centre, engine::Vec3 halfExtents, uint32_t layerMask) {
+int32_t KindAttacks::Overlap(engine::Vec3 centre, engine::Vec3 halfExtents, uint32_t layerMask) {
   Tools::rcColliderArrayLength = engine::Physics::OverlapBox(centre, halfExtents, std::span(Tools::rcColliderArray),
                                                              engine::Quat::Identity(), layerMask);
   return Tools::rcColliderArrayLength;
 }
 
-int32_t SpecialAttacks::OverlapEnemies(const Unit& attacker, const AttackDataMelee& attack) {
+int32_t KindAttacks::OverlapEnemies(const Unit& attacker, const AttackDataMelee& attack) {
   return Overlap(attacker.Object().Position(), attack.areaSize * 0.5f, EnemyUnitMask(attacker.playerIndex));
 }
 
-Unit* SpecialAttacks::UnitAt(int32_t index) {
+Unit* KindAttacks::UnitAt(int32_t index) {
   if (index < 0 || index >= Tools::rcColliderArrayLength) return nullptr;
   const engine::Collider* collider = Tools::rcColliderArray[static_cast<size_t>(index)];
   return collider ? collider->Object().Root()->GetBehaviour<Unit>() : nullptr;
 }
 
-void SpecialAttacks::StrikeRoll(const Unit& attacker, const AttackDataMelee& attack, Unit& struck) {
+void KindAttacks::StrikeRoll(const Unit& attacker, const AttackDataMelee& attack, Unit& struck) {
   const float hitChance = attacker.card ? attacker.card->attackHitChance : 0;
   if (!(engine::Random::Range(0.0f, 1.0f) < hitChance)) return;
   if (engine::Random::Range(0.0f, 1.0f) < GVar::criticalAttackChance) {

@@ -11,7 +11,7 @@
 struct AttackDataMelee;
 class Unit;
 
-class SpecialAttacks {
+class KindAttacks {
  public:
   // The card's special melee attack with this id; when several carry it, the last one.
   static const AttackDataMelee* Find(const Card* card, Card::SpecialAttackId id);
