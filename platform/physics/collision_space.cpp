@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -48,6 +49,8 @@ btConvexShape* MakeBulletShape(const WorldShape& s) {
 
 uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }
 
+bool SameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
+
 }  // namespace
 
 WorldShape PlaceShape(const ShapeSize& size, Vec3 position, Quat rotation) {
@@ -66,7 +69,8 @@ struct CollisionSpace::Impl {
     WorldShape world;
     ShapeSize size;
     Vec3 position;
-    Quat rotation;
+    Quat rotation;      // normalised
+    Quat givenRotation;  // as last given to SetPose, so an unchanged one is not worked out again
     void* owner = nullptr;
     uint32_t sequence = 0;  // order of addition: sorts results and contact pairs
     uint32_t group = 0;
@@ -77,6 +81,7 @@ struct CollisionSpace::Impl {
     // joins or is re-filtered waits outside until the next step or query, so it enters the
     // broad phase once, at its pose by then.
     bool entered = false, inWorld = false, queued = false;
+    bool bulletPoseStale = false;  // Bullet's transform lags: only the reference queries read it
     bool contactsEnded = false;  // since the last step: its pairs of that step no longer count
     bool Active() const { return alive && enabled && validPose && validSize; }
   };
@@ -205,6 +210,7 @@ struct CollisionSpace::Impl {
   std::vector<ShapeId> waiting;  // entries to put into Bullet's world at the next step or query
   std::vector<ShapeId> ended;    // entries whose contactsEnded is set
   ContactStepStats stats;
+  int pushes = 0;  // bounds given to the broad phase since the last step
 
   std::vector<ShapeId> scratch;
   std::vector<SpaceSweepHit> sweepScratch;
@@ -246,7 +252,19 @@ struct CollisionSpace::Impl {
 
   void PushBounds(Entry& e) {
     Vec3 ext = e.world.AabbExtents();
+    ++pushes;
     broadphase.setAabb(e.object->getBroadphaseHandle(), Bt(e.world.center - ext), Bt(e.world.center + ext), &dispatcher);
+  }
+
+  void UpdateBulletPose(Entry& e) {
+    if (!e.bulletPoseStale) return;
+    e.bulletPoseStale = false;
+    e.object->setWorldTransform(Bt(e.position, e.rotation));
+  }
+  // Bullet's own narrow phase reads the objects' transforms, which the exact code never needs.
+  void UpdateBulletPoses() {
+    for (Entry& e : entries)
+      if (e.inWorld) UpdateBulletPose(e);
   }
 
   // Lets the entry join or leave, to match its state. Leaving is at once (its contacts end);
@@ -292,6 +310,7 @@ struct CollisionSpace::Impl {
       if (!e.queued) continue;  // removed, and the id possibly queued again since
       e.queued = false;
       if (!e.entered || e.inWorld) continue;
+      UpdateBulletPose(e);  // Bullet sizes the new proxy from it
       world.addCollisionObject(e.object.get(), int(1u << e.layer), int(matrix[e.layer]));
       e.inWorld = true;
       PushBounds(e);
@@ -374,6 +393,7 @@ ShapeId CollisionSpace::Add(const ShapeSize& size, Vec3 position, Quat rotation,
   e.trigger = trigger;
   e.position = {};
   e.rotation = Quat::Identity();
+  e.givenRotation = Quat::Identity();
   e.validPose = true;
   ++impl_->live;
   SetSize(id, size);
@@ -396,10 +416,13 @@ bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
   e.validPose = Sane(position) && Sane(rotation);
   if (e.validPose) {
     e.position = position;
-    e.rotation = rotation.Normalized();
     e.world.center = position;
-    e.world.SetRotation(e.rotation);
-    e.object->setWorldTransform(Bt(position, e.rotation));
+    if (!SameBits(rotation, e.givenRotation)) {
+      e.givenRotation = rotation;
+      e.rotation = rotation.Normalized();
+      e.world.SetRotation(e.rotation);
+    }
+    e.bulletPoseStale = true;
     if (e.inWorld) impl_->PushBounds(e);
   }
   impl_->Refresh(id);
@@ -520,6 +543,8 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
   m.touching.clear();
   for (const Impl::Candidate& c : m.candidates) m.touching.push_back(c.key);
   m.stats.touchingPairs = int(m.contacts.size());
+  m.stats.moved = m.pushes;
+  m.pushes = 0;
   m.endingsAtStep = m.endings;
   return m.contacts;
 }
@@ -645,6 +670,7 @@ int CollisionSpace::BoxSweepReference(Vec3 center, Vec3 halfExtents, Quat rotati
   }
 
   if (distance > 0) {
+    m.UpdateBulletPoses();
     struct AllHits : btCollisionWorld::ConvexResultCallback {
       Impl* impl;
       uint32_t mask;
@@ -764,6 +790,7 @@ bool CollisionSpace::RaycastReference(Vec3 origin, Vec3 direction, float maxDist
   // Reaching a little past the end finds a shape lying exactly at the maximum distance.
   float reach = maxDistance + kTouchTolerance;
 
+  m.UpdateBulletPoses();
   struct Nearest : btCollisionWorld::ClosestRayResultCallback {
     Nearest(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
     Impl* impl;

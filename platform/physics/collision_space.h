@@ -61,7 +61,7 @@ struct ContactPair {
 
 // Counts of the last contact step, for profiles and benchmarks.
 struct ContactStepStats {
-  int moved = 0;           // shapes whose bounds were pushed to the broad phase
+  int moved = 0;           // bounds pushed to the broad phase since the step before (shapes that left their padded box)
   int candidatePairs = 0;  // broad-phase pairs tested exactly
   int touchingPairs = 0;
 };

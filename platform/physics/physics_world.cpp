@@ -55,6 +55,8 @@ void PhysicsWorld::Register(Collider& c) {
   }
   c.registeredIndex_ = int(live_.size());
   live_.push_back(&c);
+  ObjectColliders& mine = CollidersOf(c.Object());
+  mine.sole = ++mine.count == 1 ? &c : nullptr;
   if (!watch_) watch_ = std::make_unique<TransformWatch>(c.Object().GetWorld());
   watch_->Watch(c.Object());
   // The layer is pushed again too: it may have changed while the collider was out.
@@ -65,6 +67,9 @@ void PhysicsWorld::Register(Collider& c) {
 void PhysicsWorld::Unregister(Collider& c) {
   if (c.registeredIndex_ < 0) return;
   space_.SetEnabled(c.shape_, false);
+  ObjectColliders& mine = CollidersOf(c.Object());
+  --mine.count;
+  mine.sole = nullptr;  // which one is left is found again at the next move
   size_t index = size_t(c.registeredIndex_);
   pushed_[index] = pushed_.back();
   pushed_.pop_back();
@@ -110,15 +115,35 @@ void PhysicsWorld::Sync(size_t index) {
   c.reportedInvalid_ = !ok;
 }
 
+PhysicsWorld::ObjectColliders& PhysicsWorld::CollidersOf(const SceneObject& o) {
+  size_t slot = o.Handle().index;
+  if (slot >= byObject_.size()) byObject_.resize(slot + 1);
+  return byObject_[slot];
+}
+
 void PhysicsWorld::SyncTransforms() {
   if (!watch_) return;
   watch_->Take(changedScratch_);
-  for (SceneObject* o : changedScratch_)
+  for (SceneObject* o : changedScratch_) {
+    ObjectColliders& mine = CollidersOf(*o);
+    if (mine.sole) {
+      Sync(size_t(mine.sole->registeredIndex_));
+      continue;
+    }
+    if (mine.count == 0) continue;
+    // Several colliders (or one not yet known): in the order of the object's behaviours.
+    Collider* last = nullptr;
+    int found = 0;
     for (const auto& b : o->Behaviours()) {
       if (!b->IsCollider()) continue;
       auto* c = static_cast<Collider*>(b.get());
-      if (c->physics_ == this && c->registeredIndex_ >= 0) Sync(size_t(c->registeredIndex_));
+      if (c->physics_ != this || c->registeredIndex_ < 0) continue;
+      Sync(size_t(c->registeredIndex_));
+      last = c;
+      ++found;
     }
+    if (found == 1 && mine.count == 1) mine.sole = last;
+  }
 }
 
 Collider* PhysicsWorld::ColliderOf(ShapeId id) const { return static_cast<Collider*>(space_.Owner(id)); }

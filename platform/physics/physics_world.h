@@ -83,6 +83,14 @@ class PhysicsWorld : public System {
   };
   std::vector<Collider*> live_;
   std::vector<Pushed> pushed_;  // same index as live_
+  // The registered colliders of each object, by the object's handle index: a moved object
+  // with a single one (nearly all) is synced without walking its behaviours.
+  struct ObjectColliders {
+    Collider* sole = nullptr;  // when count is 1 and it is known which
+    int count = 0;
+  };
+  std::vector<ObjectColliders> byObject_;
+  ObjectColliders& CollidersOf(const SceneObject& o);
   std::vector<Collider*> known_;  // every collider with a shape, to detach them at the end
   int solverIterations_ = 6;
   int solverVelocityIterations_ = 1;

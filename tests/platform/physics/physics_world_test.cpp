@@ -164,6 +164,39 @@ TEST_F(PhysicsWorldTest, TheContactMatrixKeepsLayersApart) {
   EXPECT_TRUE(physics.GetLayerCollision(16, 16));
 }
 
+// A layer change reaches the physics by itself: the collider's object is not moved (its
+// transform version stays), it has rested long enough to settle in the broad phase, and
+// contacts and queries still follow the new layer at once.
+TEST_F(PhysicsWorldTest, ALayerChangeOfAnUnmovedColliderTakesEffect) {
+  physics.SetLayerCollision(16, 24, false);
+  Record(Sphere("tower", {0, 0, 0}, 0.5f, 16));
+  SceneObject* guard = Sphere("guard", {0.8f, 0, 0}, 0.5f, 16, false);
+  for (int i = 0; i < 10; ++i) world.Step(0.01333f);
+  Take();
+  std::array<Collider*, 4> found{};
+  const uint32_t version = guard->TransformVersion();
+
+  guard->SetLayer(24);
+  EXPECT_EQ(Physics::OverlapSphere({0.8f, 0, 0}, 0.1f, found, LayerBit(16)), 0);
+  EXPECT_EQ(Physics::OverlapSphere({0.8f, 0, 0}, 0.1f, found, LayerBit(24)), 1);
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast({3, 0, 0}, {-1, 0, 0}, hit, 2.0f, LayerBit(16)));
+  EXPECT_TRUE(Physics::Raycast({3, 0, 0}, {-1, 0, 0}, hit, 2.0f, LayerBit(24)));
+  EXPECT_EQ(hit.collider, guard->GetBehaviour<Collider>());
+  world.Step(0.01333f);
+  EXPECT_TRUE(Take().empty()) << "layer 24 does not touch layer 16";
+
+  // Changed away and back between two steps: the contact goes on as a stay.
+  guard->SetLayer(16);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"tower begin guard", "tower stay guard"}));
+  guard->SetLayer(24);
+  guard->SetLayer(16);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"tower stay guard"}));
+  EXPECT_EQ(guard->TransformVersion(), version);
+}
+
 TEST_F(PhysicsWorldTest, BeginsAgainAfterDisableOrDeactivation) {
   SceneObject* a = Sphere("a", {0, 0, 0}, 0.5f);
   SceneObject* b = Sphere("b", {0.5f, 0, 0}, 0.5f);
@@ -250,6 +283,22 @@ TEST_F(PhysicsWorldTest, EveryColliderOfAMovedObjectFollowsItAndOnlyColliders) {
   EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 2);
   ASSERT_EQ(Physics::OverlapSphere({10, 5, 0}, 0.1f, found, LayerBit(16)), 1);
   EXPECT_EQ(found[0], box);
+
+  // Colliders switched off and on again: whichever are on follow each move, however many
+  // are left (three, one, then two).
+  sphere->SetEnabled(false);
+  capsule->SetEnabled(false);
+  o->SetPosition({20, 0, 0});
+  o->SetPosition({30, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({30, 5, 0}, 0.1f, found, LayerBit(16)), 1);
+  o->SetPosition({40, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({40, 5, 0}, 0.1f, found, LayerBit(16)), 1);
+  EXPECT_EQ(Physics::OverlapSphere({30, 5, 0}, 0.1f, found, LayerBit(16)), 0);
+  capsule->SetEnabled(true);
+  o->SetPosition({50, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({50, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  EXPECT_EQ(Physics::OverlapSphere({50, 5, 0}, 0.1f, found, LayerBit(16)), 1);
+  EXPECT_EQ(Physics::OverlapSphere({40, 5, 0}, 0.1f, found, LayerBit(16)), 0);
 }
 
 TEST_F(PhysicsWorldTest, CentreScaleAndRotationOfBoxesAndCapsules) {
