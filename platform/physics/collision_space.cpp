@@ -47,6 +47,9 @@ btConvexShape* MakeBulletShape(const WorldShape& s) {
   return nullptr;
 }
 
+// How far a shape may move before the broad phase is given a new box for it.
+constexpr float kBroadPhaseRoom = 0.05f;
+
 uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }
 
 bool SameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
@@ -83,6 +86,10 @@ struct CollisionSpace::Impl {
     bool entered = false, inWorld = false, queued = false;
     bool bulletPoseStale = false;  // Bullet's transform lags: only the reference queries read it
     bool contactsEnded = false;  // since the last step: its pairs of that step no longer count
+    // The box last given to the broad phase: the shape's bounds padded by the touch tolerance
+    // and some room to move, so that small moves need no new box.
+    Vec3 pushedMin, pushedMax;
+    bool pushed = false;
     bool Active() const { return alive && enabled && validPose && validSize; }
   };
 
@@ -250,10 +257,27 @@ struct CollisionSpace::Impl {
     return entries[id];
   }
 
+  // Every box in the broad phase holds its shape padded by at least the touch tolerance, so
+  // every pair and query hit within the tolerance is among the broad phase's candidates,
+  // whatever Bullet did with the box (its moving boxes are padded, its resting ones are not):
+  // what touches is decided by the exact tests alone. The box is renewed only when the shape
+  // leaves it or has become much smaller than it.
   void PushBounds(Entry& e) {
-    Vec3 ext = e.world.AabbExtents();
+    const Vec3 ext = e.world.AabbExtents() + Vec3::One() * kTouchTolerance;
+    const Vec3 lo = e.world.center - ext, hi = e.world.center + ext;
+    if (e.pushed) {
+      const Vec3 slack = Vec3::One() * (2 * kBroadPhaseRoom);
+      const bool inside = e.pushedMin.x <= lo.x && e.pushedMin.y <= lo.y && e.pushedMin.z <= lo.z &&
+                          hi.x <= e.pushedMax.x && hi.y <= e.pushedMax.y && hi.z <= e.pushedMax.z;
+      const Vec3 spare = (e.pushedMax - e.pushedMin) - (hi - lo);
+      if (inside && spare.x <= slack.x && spare.y <= slack.y && spare.z <= slack.z) return;
+    }
+    const Vec3 room = Vec3::One() * kBroadPhaseRoom;
+    e.pushedMin = lo - room;
+    e.pushedMax = hi + room;
+    e.pushed = true;
     ++pushes;
-    broadphase.setAabb(e.object->getBroadphaseHandle(), Bt(e.world.center - ext), Bt(e.world.center + ext), &dispatcher);
+    broadphase.setAabb(e.object->getBroadphaseHandle(), Bt(e.pushedMin), Bt(e.pushedMax), &dispatcher);
   }
 
   void UpdateBulletPose(Entry& e) {
@@ -294,6 +318,7 @@ struct CollisionSpace::Impl {
     if (!e.inWorld) return;
     world.removeCollisionObject(e.object.get());
     e.inWorld = false;
+    e.pushed = false;
   }
 
   void Enqueue(ShapeId id) {

@@ -410,7 +410,7 @@ TEST_F(MatchRunTest, AScriptedMatchEndsWithTheRecordedWinnerAndHash) {
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_TRUE(run.report.winner);
   EXPECT_EQ(*run.report.winner, 0);
-  EXPECT_EQ(FormatStateHash(run.report.stateHash), "2cefcf7e0252dfa0");
+  EXPECT_EQ(FormatStateHash(run.report.stateHash), "ea5096017a2eeeea");
 }
 
 }  // namespace

@@ -412,6 +412,42 @@ TEST(CollisionSpaceContacts, BeginOnceThenStayUntilApart) {
   EXPECT_TRUE(pairs[0].begin) << "touching again begins again";
 }
 
+// Two shapes closer than the touch tolerance touch, and queries find a shape that close,
+// whatever the broad phase did with their boxes before: whether they rested (Bullet keeps
+// resting boxes exact) or moved this step, or moved a whisker and back.
+TEST(CollisionSpaceContacts, NearTouchesDoNotDependOnTheBoxesHistory) {
+  const float gap = 0.5f * CollisionSpace::kTouchTolerance;
+  struct History {
+    const char* name;
+    int restSteps;       // steps both rest before the second shape comes near
+    bool nudgeFirst;     // the first shape moved a whisker and back just before
+  };
+  for (const History& h : {History{"both moved this step", 0, false}, History{"the first rested", 12, false},
+                           History{"the first rested, then nudged", 12, true}}) {
+    SCOPED_TRACE(h.name);
+    CollisionSpace space;
+    ShapeId a = space.Add(ShapeSize::Sphere(0.25f), {0, 0, 0}, {}, 0, true, nullptr);
+    ShapeId b = space.Add(ShapeSize::Sphere(0.25f), {3, 0, 0}, {}, 0, true, nullptr);
+    for (int i = 0; i < h.restSteps; ++i) space.StepContacts();
+    if (h.nudgeFirst) {
+      space.SetPose(a, {0.01f, 0, 0}, {});
+      space.StepContacts();
+      space.SetPose(a, {0, 0, 0}, {});
+      for (int i = 0; i < 4; ++i) space.StepContacts();
+    }
+    space.SetPose(b, {0.5f + gap, 0, 0}, {});
+    const auto& pairs = space.StepContacts();
+    ASSERT_EQ(pairs.size(), 1u) << "spheres " << gap << " apart";
+    EXPECT_TRUE(pairs[0].begin);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(space.StepContacts().size(), 1u) << "resting, still touching";
+    // A query box whose face lies within the tolerance of the resting first sphere.
+    std::array<ShapeId, 4> found{};
+    const int n = space.OverlapBox({-0.25f - gap - 0.5f, 0, 0}, {0.5f, 0.5f, 0.5f}, Quat::Identity(), kAll, found);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(found[0], a);
+  }
+}
+
 TEST(CollisionSpaceContacts, FlatVolumeGrowingOverAUnit) {
   CollisionSpace space;
   ShapeId breath = space.Add(ShapeSize::Box({0, 1, 1}), {-1, 0, 0}, {}, 9, true, nullptr);
