@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,13 +162,43 @@ void Projectile::OnUpdate() {
     destroyTimer -= t;
     if (destroyTimer <= 0) Object().SetActive(false);
   } else {
-    if (currentVelocity.SqrLength() > 0) Object().SetRight(currentVelocity);
-    if (!rolling) currentVelocity.y += GVar::projectileGravity * t;
-    Object().Translate(currentVelocity * t);
+    FlyStep(t);
   }
   if (projectileData && projectileData->hasShadow && Object().ActiveSelf() && !shadowSettled) {
     UpdateShadow();
     shadowSettled = alreadyCollided && !Object().Parent();
+  }
+}
+
+void Projectile::FlyStep(float t) {
+  SceneObject& object = Object();
+  const Vec3 v = currentVelocity;
+  // A flying projectile is a root: its turn along the velocity (SetRight's shortest arc) and
+  // its step are one change of its pose, so its small tree is walked once, not twice. Any
+  // other case takes the two calls, which also say what they refuse.
+  if (object.Parent() || !v.IsFinite() || !(v.SqrLength() > 1e-12f)) {
+    if (v.SqrLength() > 0) object.SetRight(v);
+    if (!rolling) currentVelocity.y += GVar::projectileGravity * t;
+    object.Translate(currentVelocity * t);
+    return;
+  }
+  const Vec3 to = v.Normalized();
+  const Vec3 right = object.Right();
+  const engine::Quat turn = Vec3::Dot(right, to) < -0.99999f ? engine::Quat::AngleAxis(180, object.Up())
+                                                             : engine::Quat::FromToRotation(right, to);
+  // Normalised by the setter, once, as SetRotation's would be.
+  const engine::Quat rotation = turn * object.Rotation();
+  if (!rolling) currentVelocity.y += GVar::projectileGravity * t;
+  const Vec3 position = object.Position() + currentVelocity * t;
+  const Vec3 heldPosition = object.LocalPosition();
+  const engine::Quat heldRotation = object.LocalRotation();
+  const engine::Quat turned = rotation.Normalized();
+  // A step that changes nothing still counts as a move, as Translate's does.
+  if (std::memcmp(&position, &heldPosition, sizeof(Vec3)) == 0 &&
+      std::memcmp(&turned, &heldRotation, sizeof(engine::Quat)) == 0) {
+    object.SetLocalPosition(position);
+  } else {
+    object.SetLocalPose(position, rotation, object.LocalScale());
   }
 }
 

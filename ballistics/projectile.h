@@ -93,6 +93,8 @@ class Projectile : public engine::Behaviour {
   bool DealDamageToUnit(engine::Collider& other);
   void DealAreaDamage();
   void BounceOff(engine::Vec3 from);
+  // One frame of flight: turned along the velocity, gravity, the step.
+  void FlyStep(float t);
   void UpdateShadow();
   // A fireball's flame on child 1; null for every other kind.
   engine::ParticleSystem* Flame() const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "ballistics/castle_rock.h"
@@ -15,6 +16,7 @@
 #include "platform/core/random.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 #include "platform/scene/world.h"
 #include "tests/ballistics/ballistics_world.h"
 #include "units/object_pooler.h"
@@ -72,6 +74,30 @@ TEST(Flight, TheProjectileFacesItsVelocityAndSwitchesOffWhenItsTimeIsUp) {
   p.destroyTimer = 0.05f;
   world.Step(5);
   EXPECT_FALSE(p.Object().ActiveSelf()) << "back in its pool";
+}
+
+// The frame's turn and step are one pose change; the pose must be the very bits that turning
+// the right axis onto the velocity and then moving would give, on a straight arc, on a shot
+// sent back the way it faced (the half turn) and on one sent off at right angles.
+TEST(Flight, EachFrameTurnsAndStepsTheProjectileExactlyAsTurningThenMovingWould) {
+  BallisticsWorld world;
+  const ProjectileData data = FixedData(ProjectileId::CastleArrow, 1, 1);
+  Projectile& p = world.Launch(ProjectileId::CastleArrow, 0, {-10, 2, 0}, {6, 3, 0.5f}, data);
+  SceneObject* twin = world.World().CreateObject("Twin");
+  auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  for (int frame = 0; frame < 12; ++frame) {
+    if (frame == 4) p.currentVelocity = p.Object().Right() * -5;
+    if (frame == 8) p.currentVelocity = p.Object().Up() * 4;
+    twin->SetPositionAndRotation(p.Object().Position(), p.Object().Rotation());
+    Vec3 v = p.currentVelocity;
+    twin->SetRight(v);
+    v.y += GVar::projectileGravity * engine::Time::DeltaTime();
+    twin->Translate(v * engine::Time::DeltaTime());
+    world.Step(1);
+    ASSERT_FALSE(p.alreadyCollided);
+    EXPECT_TRUE(sameBits(p.Object().Position(), twin->Position())) << "frame " << frame;
+    EXPECT_TRUE(sameBits(p.Object().Rotation(), twin->Rotation())) << "frame " << frame;
+  }
 }
 
 TEST(Flight, AProjectileThatFallsThroughTheGroundEnds) {

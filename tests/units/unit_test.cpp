@@ -2,6 +2,8 @@
 // return to the pool, the hooks' order and the same match from the same seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "match/player.h"
 #include "platform/core/random.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
 #include "platform/render/animator.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/object_template.h"
@@ -131,6 +134,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, Damage,
                                            DamageCase{"NoArmour", 0, 3, false, 3},
                                            DamageCase{"CriticalThroughArmour", 5, 4, true, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A unit that stands still is not placed again each frame (its body keeps its placement and
+// versions), yet physics goes on finding it there, with a stuck arrow too, and both follow
+// when it walks on.
+TEST(March, AUnitStandingStillKeepsItsBodyAsItIsAndStaysInPhysics) {
+  UnitsWorld units;
+  units.Start();
+  Unit* grunt = units.Spawner(0).SpawnSingleUnit(units.CardOf(CardId::Card_Grunt), {-20, 0, 3});
+  const float speed = grunt->currentMovementSpeed;
+  grunt->currentMovementSpeed = 0;
+  // A stuck projectile's collider was in physics during its flight and is out of it now.
+  SceneObject* arrow = units.World().CreateObject("Arrow");
+  auto* arrowCollider = arrow->AddBehaviour<BoxCollider>(Vec3{0.1f, 0.1f, 0.5f});
+  arrow->SetPosition(grunt->Object().Position() + Vec3{0, 1, 0});
+  units.Step(1);
+  arrowCollider->SetEnabled(false);
+  grunt->ParentProjectile(arrow);
+  units.Step(2);
+  const Vec3 at = grunt->Object().Position();
+  const uint32_t rootVersion = grunt->Object().TransformVersion();
+  const uint32_t shadowVersion = grunt->shadow->TransformVersion();
+  const uint32_t arrowVersion = arrow->TransformVersion();
+  const uint32_t mask = 1u << GVar::LAYER_P1_UNITS;
+  auto foundAt = [&](Vec3 where) {
+    std::array<Collider*, 8> hits{};
+    const int n = Physics::OverlapBox(where, {0.1f, 2, 0.1f}, hits, Quat::Identity(), mask);
+    return std::find(hits.begin(), hits.begin() + n, grunt->_collider) != hits.begin() + n;
+  };
+  units.Step(30);
+  EXPECT_EQ(grunt->Object().Position(), at);
+  EXPECT_EQ(grunt->Object().TransformVersion(), rootVersion);
+  EXPECT_EQ(grunt->shadow->TransformVersion(), shadowVersion);
+  EXPECT_GT(arrow->TransformVersion(), arrowVersion) << "a stuck arrow is still listed for physics";
+  EXPECT_TRUE(foundAt(at));
+
+  grunt->currentMovementSpeed = speed;
+  units.Step(60);
+  const Vec3 now = grunt->Object().Position();
+  ASSERT_GT(now.x, at.x + 0.5f);
+  EXPECT_TRUE(foundAt(now));
+  EXPECT_FALSE(foundAt(at));
+  EXPECT_EQ(grunt->shadow->Position(), (Vec3{now.x, 0, now.z}));
+  EXPECT_NEAR(arrow->Position().x - now.x, 0, 0.3f) << "the arrow goes with the body";
+}
 
 TEST(Defence, ParriesNeedTheCooldownBelowZeroAndCriticalHitsASecondLuckyDraw) {
   UnitsWorld units;
