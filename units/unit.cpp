@@ -60,38 +60,6 @@ bool SameBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-// A move to the place an object already holds changes no transform, yet the physics world
-// pushes every collider below it to Bullet again, and Bullet's broad phase keeps a pushed box
-// in its set of moving boxes (padded) instead of letting it settle among the resting ones
-// (exact boxes); that decides pairs and hits closer than the touch tolerance, so matches
-// depend on it. These give physics the same pushes in the same order (depth first, parents
-// before children) without raising the versions and dropping the cached world placement of
-// the whole body: a collider in physics is flagged as changed; an object whose colliders are
-// all out of physics is still listed by a move, so it is given one (itself and what hangs
-// below it, a stuck arrow's model, say).
-// Returns true when the object was moved, which covers its whole subtree.
-bool RepushObject(engine::SceneObject& object) {
-  bool registered = false;
-  for (const auto& behaviour : object.Behaviours()) {
-    if (!behaviour->IsCollider()) continue;
-    auto* collider = static_cast<engine::Collider*>(behaviour.get());
-    if (!collider->IsActiveAndEnabled()) continue;
-    registered = true;
-    collider->SetCenter(collider->Center());
-  }
-  if (registered) return false;
-  object.SetLocalPosition(object.LocalPosition());
-  return true;
-}
-
-// The same for a tree whose colliders are not known beforehand.
-void RepushTree(engine::SceneObject& object) {
-  const bool hasCollider = std::any_of(object.Behaviours().begin(), object.Behaviours().end(),
-                                       [](const auto& behaviour) { return behaviour->IsCollider(); });
-  if (hasCollider && RepushObject(object)) return;
-  for (engine::SceneObject* child : object.Children()) RepushTree(*child);
-}
-
 void PlayUnitEffect(AudioManager::Sound sound, float volume) {
   if (AudioManager* audio = AudioManager::Registered()) audio->PlayEffect(sound, volume);
 }
@@ -140,8 +108,6 @@ void Unit::InstantiationActions(const Card* unitCard) {
     engine::Log::Error(std::string(card ? ToString(card->unitId) : "Unknown") +
                        " doesn't have 'projectileAttachPositions' set!");
   PostInstantiationActions();
-  // After the kind's own set-up, which may move its parts.
-  root.GetBehavioursInChildren<engine::Collider>(bodyColliders_, true);
 }
 
 void Unit::InitializeUnit(int32_t newPlayerIndex) {
@@ -299,28 +265,11 @@ void Unit::BodyVisibilityUpdate(float dt) {
 }
 
 void Unit::PlaceAt(Vec3 drawnPosition) {
+  // A unit standing still keeps its body as it is: no walk of its parts, no new versions, no
+  // work for the physics.
   engine::SceneObject& root = Object();
-  if (!root.Parent() && SameBits(root.LocalPosition(), drawnPosition)) {
-    RepushBody();
-    return;
-  }
+  if (!root.Parent() && SameBits(root.LocalPosition(), drawnPosition)) return;
   root.SetPosition(drawnPosition);
-}
-
-void Unit::RepushBody() {
-  // Stuck projectiles hang in the tree among the parts: only a walk keeps their order.
-  if (!attachedProjectiles.empty()) {
-    RepushTree(Object());
-    return;
-  }
-  const engine::SceneObject* moved = nullptr;  // the last object given a move: its subtree is done
-  for (size_t i = 0; i < bodyColliders_.size(); ++i) {
-    engine::SceneObject& object = bodyColliders_[i]->Object();
-    // Colliders of one object are neighbours in the list; the object is handled at its first.
-    if (i > 0 && &bodyColliders_[i - 1]->Object() == &object) continue;
-    if (moved && object.IsChildOf(moved)) continue;
-    if (RepushObject(object)) moved = &object;
-  }
 }
 
 // --- target finding ---------------------------------------------------------------------------

@@ -191,14 +191,9 @@ class Unit : public engine::Behaviour {
   // One melee roll: hit, then critical; false when it misses.
   bool RollMeleeHit(const AttackDataMelee& attack, float& damage, bool& critical) const;
   void PlaceAt(engine::Vec3 drawnPosition);
-  // What a move of the root to the place it holds would push to physics (see PlaceAt).
-  void RepushBody();
 
   engine::SceneObject* bodyPivot_ = nullptr;
   engine::SceneObject* model_ = nullptr;
   engine::SceneObject* deathMesh_ = nullptr;
   engine::SceneObject* healthBarHolder_ = nullptr;
-  // Every collider of the unit's own tree as made, parents before children (a stuck
-  // projectile's is not among them).
-  std::vector<engine::Collider*> bodyColliders_;
 };

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Damage,
 // A unit that stands still is not placed again each frame (its body keeps its placement and
 // versions), yet physics goes on finding it there, with a stuck arrow too, and both follow
 // when it walks on.
-TEST(March, AUnitStandingStillKeepsItsBodyAsItIsAndStaysInPhysics) {
+TEST(March, AUnitStandingStillKeepsItsBodyAsItIsAndStaysFoundByPhysics) {
   UnitsWorld units;
   units.Start();
   Unit* grunt = units.Spawner(0).SpawnSingleUnit(units.CardOf(CardId::Card_Grunt), {-20, 0, 3});
@@ -166,7 +166,7 @@ TEST(March, AUnitStandingStillKeepsItsBodyAsItIsAndStaysInPhysics) {
   EXPECT_EQ(grunt->Object().Position(), at);
   EXPECT_EQ(grunt->Object().TransformVersion(), rootVersion);
   EXPECT_EQ(grunt->shadow->TransformVersion(), shadowVersion);
-  EXPECT_GT(arrow->TransformVersion(), arrowVersion) << "a stuck arrow is still listed for physics";
+  EXPECT_EQ(arrow->TransformVersion(), arrowVersion) << "a stuck arrow rests with its unit";
   EXPECT_TRUE(foundAt(at));
 
   grunt->currentMovementSpeed = speed;
