@@ -125,6 +125,10 @@ class Canvas : public Behaviour {
   int registryIndex_ = -1;
   WorldRecord world_;
   bool warnedNoSystem_ = false;
+  // The first CanvasScaler on the object, looked up again only when its behaviour count
+  // changes (behaviours are never taken off, so the first one found stays the first).
+  mutable const CanvasScaler* scaler_ = nullptr;
+  mutable size_t scalerLookupCount_ = static_cast<size_t>(-1);
 };
 
 }  // namespace engine

@@ -112,7 +112,6 @@ void EventSystem::CompactCanvases() {
 void EventSystem::UpdateLayout(Vec2 screen) {
   if (screen.x < 1 || screen.y < 1) screen = {1, 1};
   screen_ = screen;
-  spans_.clear();
   CompactCanvases();
   std::vector<Canvas*>& roots = roots_;
   roots.clear();
@@ -124,20 +123,37 @@ void EventSystem::UpdateLayout(Vec2 screen) {
   for (size_t i = 1; i < roots.size(); ++i)
     for (size_t k = i; k > 0 && CanvasBefore(roots[k], roots[k - 1]); --k) std::swap(roots[k], roots[k - 1]);
   // A canvas whose record holds keeps the entries of the previous pass: its elements would
-  // be placed where they are and draw what they drew.
+  // be placed where they are and draw what they drew. While every canvas so far holds and
+  // stands where it stood in the previous pass, that pass's entries are this one's as they
+  // are, and nothing is copied until one differs.
   const bool reusable = entriesReusable_;
   ++layoutPass_;
   std::vector<Entry>& out = nextEntries_;
-  out.clear();
-  for (Canvas* c : roots) {
+  bool building = false;  // `out` holds this pass from its first canvas on
+  size_t kept = 0;        // leading canvases whose spans of the previous pass stand as they are
+  auto keptEntries = [&] { return kept > 0 ? spans_[kept - 1].first + spans_[kept - 1].count : 0; };
+  for (size_t i = 0; i < roots.size(); ++i) {
+    Canvas* c = roots[i];
     c->RefreshFrame(screen);
     Canvas::WorldRecord& r = c->world_;
-    const RectTransform::Frame rootFrame = RectTransform::FrameOf(&c->Object());
+    // RefreshFrame drives the canvas's own element: its frame is what FrameOf would answer.
+    const RectTransform::Frame& rootFrame = c->GetRectTransform()->CanvasRootFrame();
     const bool sameFrame = r.valid && r.rootFrame.rect == rootFrame.rect && r.rootFrame.toScreen == rootFrame.toScreen;
     r.rootFrame = rootFrame;
     const bool changed = RecordChanged(*c, false) || !sameFrame;
+    const bool holds = !changed && reusable && r.layoutPass + 1 == layoutPass_;
+    if (!building) {
+      if (holds && i < spans_.size() && spans_[i].canvas == c) {
+        r.layoutPass = layoutPass_;
+        ++kept;
+        continue;
+      }
+      building = true;
+      out.assign(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(keptEntries()));
+      spans_.resize(kept);
+    }
     const size_t first = out.size();
-    if (!changed && reusable && r.layoutPass + 1 == layoutPass_) {
+    if (holds) {
       const auto from = entries_.begin() + static_cast<std::ptrdiff_t>(r.entryFirst);
       out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(r.entryCount));
     } else {
@@ -149,7 +165,12 @@ void EventSystem::UpdateLayout(Vec2 screen) {
     r.entryCount = out.size() - first;
     spans_.push_back({c, first, r.entryCount});
   }
-  entries_.swap(out);
+  if (building) {
+    entries_.swap(out);
+  } else if (kept < spans_.size()) {  // canvases gone from the end
+    entries_.resize(keptEntries());
+    spans_.resize(kept);
+  }
   entriesReusable_ = true;
   entriesValid_ = true;
 }
@@ -526,22 +547,31 @@ bool EventSystem::UpdateRecord(Canvas& canvas, bool withMaterials) {
   // Depth first over the same objects the layout pass visits (and below disabled nested
   // canvases too: more to compare, never less).
   auto walk = [&](auto& self, SceneObject& o) -> void {
-    const bool known = next < r.nodes.size() && r.nodes[next].handle == o.Handle();
-    const auto behaviours = static_cast<uint16_t>(o.Behaviours().size());
-    // The same live object with as many behaviours has the recorded ones.
-    RectTransform* rt = known && r.nodes[next].behaviours == behaviours ? r.nodes[next].rect
-                                                                         : o.GetBehaviour<RectTransform>();
+    const ObjectHandle handle = o.Handle();
+    const bool known = next < r.nodes.size() && r.nodes[next].handle == handle;
     Canvas::WorldNode n{};
-    n.handle = o.Handle();
+    RectTransform* rt;
+    if (known && r.nodes[next].rect) {
+      // The same live object keeps its behaviours, so the recorded RectTransform is still its
+      // own; a behaviour added since that changes what the element is or draws links itself to
+      // it (RectTransform::Link) and shows in its content version.
+      rt = r.nodes[next].rect;
+      n.behaviours = r.nodes[next].behaviours;
+    } else {
+      // Without one, the behaviour count tells when one may have come.
+      n.behaviours = static_cast<uint16_t>(o.Behaviours().size());
+      rt = known && r.nodes[next].behaviours == n.behaviours ? r.nodes[next].rect : o.GetBehaviour<RectTransform>();
+    }
+    n.handle = handle;
     n.rect = rt;
     n.active = o.ActiveSelf();
-    n.behaviours = behaviours;
     n.children = static_cast<uint16_t>(o.ChildCount());
     // Moves of the canvas or anything above it raise every version below by the same step.
     n.moves = o.TransformVersion() - base;
     if (rt) {
       n.content = rt->ContentVersion();
-      if (const Material* m = rt->DrawnMaterial(); m && withMaterials) n.materialVersion = m->Version();
+      if (withMaterials)
+        if (const Material* m = rt->DrawnMaterial()) n.materialVersion = m->Version();
       // A caret blinks with time and a layout group places its children anew each pass:
       // what they draw is not told by versions.
       if (((rt->GetLayoutGroup() && rt->GetLayoutGroup()->Enabled()) ||
