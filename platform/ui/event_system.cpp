@@ -459,6 +459,7 @@ void EventSystem::Render(World&) {
 }
 
 void EventSystem::ObjectFreed(SceneObject&) {
+  ++freeEpoch_;  // canvas records may point at the object
   // The layout snapshot may point at the freed object's behaviours.
   entries_.clear();
   spans_.clear();
@@ -531,7 +532,7 @@ bool EventSystem::RecordChanged(Canvas& canvas, bool withMaterials) {
     --record.uncompared;
     return true;
   }
-  const bool changed = !UpdateRecord(canvas, withMaterials);
+  const bool changed = !RecordHolds(canvas, withMaterials) && !UpdateRecord(canvas, withMaterials);
   record.changedRuns = changed ? static_cast<uint8_t>(std::min(record.changedRuns + 1, 2)) : 0;
   if (record.changedRuns >= 2) record.uncompared = 3;
   return changed;
@@ -563,6 +564,7 @@ bool EventSystem::UpdateRecord(Canvas& canvas, bool withMaterials) {
       rt = known && r.nodes[next].behaviours == n.behaviours ? r.nodes[next].rect : o.GetBehaviour<RectTransform>();
     }
     n.handle = handle;
+    n.object = &o;
     n.rect = rt;
     n.active = o.ActiveSelf();
     n.children = static_cast<uint16_t>(o.ChildCount());
@@ -578,16 +580,20 @@ bool EventSystem::UpdateRecord(Canvas& canvas, bool withMaterials) {
                      (rt->GetInputField() && rt->GetInputField()->Enabled())))
         r.alwaysRebuild = true;
     }
+    const size_t at = next;
     if (next == r.nodes.size()) {
       r.nodes.push_back(n);
       same = false;
-    } else if (!(r.nodes[next] == n)) {
+    } else if (!r.nodes[next].SameAs(n)) {
       r.nodes[next] = n;
       same = false;
+    } else {
+      r.nodes[next].object = &o;
     }
     ++next;
-    if (&o != &root && !n.active) return;
-    for (SceneObject* child : o.Children()) self(self, *child);
+    if (&o == &root || n.active)
+      for (SceneObject* child : o.Children()) self(self, *child);
+    r.nodes[at].end = static_cast<uint32_t>(next);
   };
   walk(walk, root);
   if (next != r.nodes.size()) {
@@ -595,7 +601,51 @@ bool EventSystem::UpdateRecord(Canvas& canvas, bool withMaterials) {
     same = false;
   }
   r.valid = true;
+  r.freeEpoch = freeEpoch_;
   return same;
+}
+
+bool EventSystem::RecordHolds(const Canvas& canvas, bool withMaterials) const {
+  const Canvas::WorldRecord& r = canvas.world_;
+  if (!r.valid || r.alwaysRebuild || r.freeEpoch != freeEpoch_ || r.nodes.empty()) return false;
+  const Canvas::WorldNode* nodes = r.nodes.data();
+  const size_t count = r.nodes.size();
+  if (nodes[0].object != &canvas.Object() || nodes[0].end != count) return false;
+  const uint32_t base = canvas.Object().TransformVersion();
+  // Every object of the record is alive (none was freed since), so each one's fields are read
+  // straight from the record; the children lists are then checked against the record's
+  // order, which makes this the same object-by-object comparison UpdateRecord makes.
+  for (size_t i = 0; i < count; ++i) {
+    const Canvas::WorldNode& n = nodes[i];
+    const SceneObject& o = *n.object;
+    const std::vector<SceneObject*>& children = o.Children();
+    if (o.ActiveSelf() != n.active || o.TransformVersion() - base != n.moves ||
+        static_cast<uint16_t>(children.size()) != n.children)
+      return false;
+    if (const RectTransform* rt = n.rect) {
+      if (rt->ContentVersion() != n.content) return false;
+      if (withMaterials) {
+        const Material* m = rt->DrawnMaterial();
+        if ((m ? m->Version() : 0) != n.materialVersion) return false;
+      }
+      if ((rt->GetLayoutGroup() && rt->GetLayoutGroup()->Enabled()) ||
+          (rt->GetInputField() && rt->GetInputField()->Enabled()))
+        return false;
+    } else if (static_cast<uint16_t>(o.Behaviours().size()) != n.behaviours || n.content || n.materialVersion) {
+      return false;
+    }
+    if (i == 0 || n.active) {
+      size_t c = i + 1;
+      for (SceneObject* child : children) {
+        if (c >= n.end || nodes[c].object != child) return false;
+        c = nodes[c].end;
+      }
+      if (c != n.end) return false;
+    } else if (n.end != i + 1) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool EventSystem::IsKnownRoot(Canvas& canvas) {
