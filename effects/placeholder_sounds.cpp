@@ -72,21 +72,16 @@ std::shared_ptr<engine::AudioClip> Build(const Recipe& r, uint32_t noiseSeed) {
   std::vector<float> samples(static_cast<size_t>(frames));
   double phase = 0;
   uint32_t noiseState = noiseSeed * 2654435761u + 1;
-  // A steady pitch skips the power (1 to any power is exactly 1) and no decay the exponential
-  // (e to the -0 is exactly 1): the same samples for less work.
-  const bool sweeps = r.from != r.to;
-  const bool decays = r.decay != 0;
   for (int i = 0; i < frames; ++i) {
     const float t = static_cast<float>(i) / kSampleRate;
     const float share = static_cast<float>(i) / static_cast<float>(frames);
-    const double freq = sweeps ? r.from * std::pow(static_cast<double>(r.to) / r.from, share) : r.from;
+    const double freq = r.from * std::pow(static_cast<double>(r.to) / r.from, share);
     phase += 2 * std::numbers::pi * freq / kSampleRate;
     float tone = static_cast<float>(std::sin(phase));
     if (r.partial > 0) tone = 0.7f * tone + 0.3f * static_cast<float>(std::sin(phase * r.partial));
     noiseState = noiseState * 1664525u + 1013904223u;
     const float white = static_cast<float>(noiseState >> 8) / 8388607.5f - 1;
-    const float fades = std::min({1.0f, t / fade, (r.seconds - t) / fade});
-    const float envelope = decays ? std::exp(-r.decay * t) * fades : fades;
+    const float envelope = std::exp(-r.decay * t) * std::min({1.0f, t / fade, (r.seconds - t) / fade});
     samples[static_cast<size_t>(i)] = 0.5f * envelope * ((1 - r.noise) * tone + r.noise * white);
   }
   return engine::AudioClip::FromSamples(samples, 1, kSampleRate, std::string(r.name));
