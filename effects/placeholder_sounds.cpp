@@ -96,8 +96,14 @@ std::vector<std::string_view> PlaceholderSounds::Names() {
 }
 
 std::shared_ptr<engine::AudioClip> PlaceholderSounds::Synthesize(std::string_view name) {
+  // Made once per process and shared: a clip never changes once made, and every match scene
+  // of a test run, a benchmark or a restarted runtime would otherwise make all of them again.
+  static std::shared_ptr<engine::AudioClip> made[std::size(kRecipes)];
   for (uint32_t i = 0; i < std::size(kRecipes); ++i)
-    if (kRecipes[i].name == name) return Build(kRecipes[i], i + 1);
+    if (kRecipes[i].name == name) {
+      if (!made[i]) made[i] = Build(kRecipes[i], i + 1);
+      return made[i];
+    }
   return nullptr;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/render/glyph_atlas.h"
 
 #include <fstream>
-#include <iterator>
 
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
@@ -23,12 +22,20 @@ constexpr Range kRanges[] = {{32, 95}, {160, 96}};
 }  // namespace
 
 std::unique_ptr<GlyphAtlas> GlyphAtlas::Load(const std::string& path, float bakePixelHeight) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     Log::Error("Font not found: " + path);
     return nullptr;
   }
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In one read: byte by byte through a stream iterator, the 750 KB of DejaVu Sans took
+  // milliseconds of every start.
+  const std::streamoff size = in.tellg();
+  std::vector<uint8_t> data(size > 0 ? static_cast<size_t>(size) : 0);
+  in.seekg(0);
+  if (size < 0 || !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
+    Log::Error("Font could not be read: " + path);
+    return nullptr;
+  }
   auto atlas = FromMemory(std::move(data), bakePixelHeight);
   if (!atlas) Log::Error("Font could not be read: " + path);
   return atlas;

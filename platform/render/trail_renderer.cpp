@@ -19,10 +19,18 @@ void TrailRenderer::SetTime(float seconds) {
 
 void TrailRenderer::OnLateUpdate() {
   const double now = engine::Time::TimeSinceStart();
-  while (count_ > 0 && now - At(0).time > time_) head_ = (head_ + 1) % ring_.size(), --count_;
+  if (count_ > 0 && now - oldestTime_ > time_) DropExpired(now);
   if (!emitting_) return;
   Vec3 p = Object().Position();
-  if (count_ == 0 || Vec3::Distance(At(count_ - 1).position, p) >= minVertexDistance_) PushPoint({p, now});
+  if (count_ == 0 || Vec3::Distance(newest_, p) >= minVertexDistance_) PushPoint({p, now});
+}
+
+void TrailRenderer::DropExpired(double now) {
+  do {
+    head_ = (head_ + 1) & mask_;
+    --count_;
+  } while (count_ > 0 && now - At(0).time > time_);
+  if (count_ > 0) oldestTime_ = At(0).time;
 }
 
 void TrailRenderer::PushPoint(Point point) {
@@ -31,9 +39,12 @@ void TrailRenderer::PushPoint(Point point) {
     std::vector<Point> grown(ring_.empty() ? 32 : ring_.size() * 2);
     for (size_t i = 0; i < count_; ++i) grown[i] = At(i);
     ring_ = std::move(grown);
+    mask_ = ring_.size() - 1;
     head_ = 0;
   }
-  ring_[(head_ + count_) % ring_.size()] = point;
+  ring_[(head_ + count_) & mask_] = point;
+  if (count_ == 0) oldestTime_ = point.time;
+  newest_ = point.position;
   ++count_;
 }
 

@@ -42,18 +42,25 @@ class TrailRenderer : public RenderComponent {
     double time;
   };
   // The i-th oldest point.
-  Point& At(size_t i) { return ring_[(head_ + i) % ring_.size()]; }
+  Point& At(size_t i) { return ring_[(head_ + i) & mask_]; }
   void PushPoint(Point point);
+  void DropExpired(double now);
 
+  // What every frame's bookkeeping reads, together: the oldest point's time and the newest
+  // point's place are kept here as well as in the ring, so a frame that adds and drops
+  // nothing never reaches into the ring's storage.
+  size_t head_ = 0, count_ = 0;
+  size_t mask_ = 0;       // the ring's size less one (its size is a power of two)
+  double oldestTime_ = 0;  // At(0).time while there are points
+  Vec3 newest_;            // At(count_ - 1).position while there are points
+  float time_ = 0.5f;
+  float minVertexDistance_ = 0.1f;
+  bool emitting_ = true;
+  float startWidth_ = 0.1f, endWidth_ = 0;
   // The points, oldest at head_: a ring that doubles when full and never shrinks, so a pooled
   // projectile's trail stops touching the heap after its first flights.
   std::vector<Point> ring_;
-  size_t head_ = 0, count_ = 0;
-  float time_ = 0.5f;
-  float startWidth_ = 0.1f, endWidth_ = 0;
-  float minVertexDistance_ = 0.1f;
   Gradient gradient_;
-  bool emitting_ = true;
 };
 
 }  // namespace engine

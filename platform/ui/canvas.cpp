@@ -77,7 +77,11 @@ UiRect Canvas::PixelRect(Vec2 screen) const {
 
 float Canvas::EffectiveScale(Vec2 screen) const {
   float s = scaleFactor_;
-  if (const auto* scaler = Object().GetBehaviour<CanvasScaler>(); scaler && scaler->Enabled())
+  if (const size_t count = Object().Behaviours().size(); count != scalerLookupCount_) {
+    scaler_ = Object().GetBehaviour<CanvasScaler>();
+    scalerLookupCount_ = count;
+  }
+  if (const CanvasScaler* scaler = scaler_; scaler && scaler->Enabled())
     s = scaler->ComputeScale(PixelRect(screen).Size());
   return std::isfinite(s) && s > 1e-6f ? s : 1.0f;
 }

@@ -92,11 +92,21 @@ class Canvas : public Behaviour {
     uint32_t materialVersion;
     uint16_t behaviours, children;
     bool active;
-    bool operator==(const WorldNode&) const = default;
+    // The object itself (valid while no object has been freed since the record was taken),
+    // and the index just past its subtree in the record: what lets the EventSystem check a
+    // record node by node in storage order instead of walking the objects' children.
+    SceneObject* object;
+    uint32_t end;
+    bool SameAs(const WorldNode& o) const {
+      return handle == o.handle && rect == o.rect && moves == o.moves && content == o.content &&
+             materialVersion == o.materialVersion && behaviours == o.behaviours && children == o.children &&
+             active == o.active;
+    }
   };
   struct WorldRecord {
     std::vector<WorldNode> nodes;
     bool valid = false;
+    uint64_t freeEpoch = 0;      // the EventSystem's count of freed objects when `nodes` was taken
     bool alwaysRebuild = false;  // time or a layout pass decides what it draws
     uint64_t stamp = 0;          // grows with every change seen
     uint32_t slot = 0;           // where the renderer's list keeps the panel (a hint)
@@ -125,6 +135,10 @@ class Canvas : public Behaviour {
   int registryIndex_ = -1;
   WorldRecord world_;
   bool warnedNoSystem_ = false;
+  // The first CanvasScaler on the object, looked up again only when its behaviour count
+  // changes (behaviours are never taken off, so the first one found stays the first).
+  mutable const CanvasScaler* scaler_ = nullptr;
+  mutable size_t scalerLookupCount_ = static_cast<size_t>(-1);
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/core/log.h"
@@ -40,6 +41,18 @@ void CanvasScaler::SetScaleFactor(float factor) {
 }
 
 float CanvasScaler::ComputeScale(Vec2 pixelSize) const {
+  // Compared bit for bit, so the memo answers exactly what the computation would.
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  const Memo& m = memo_;
+  if (memoValid_ && same(m.pixelSize, pixelSize) && m.scaleMode == scaleMode_ && m.matchMode == matchMode_ &&
+      same(m.reference, reference_) && same(m.match, match_) && same(m.scaleFactor, scaleFactor_))
+    return m.scale;
+  memo_ = {pixelSize, scaleMode_, matchMode_, reference_, match_, scaleFactor_, Compute(pixelSize)};
+  memoValid_ = true;
+  return memo_.scale;
+}
+
+float CanvasScaler::Compute(Vec2 pixelSize) const {
   if (scaleMode_ == UiScaleMode::ConstantPixelSize) return scaleFactor_;
   if (pixelSize.x < 1 || pixelSize.y < 1) return 1;
   float sx = pixelSize.x / reference_.x;

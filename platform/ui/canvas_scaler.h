@@ -38,6 +38,19 @@ class CanvasScaler : public Behaviour {
   Vec2 reference_ = kDefaultReferenceResolution;
   float match_ = 0;
   float scaleFactor_ = 1;
+  // The last answer and what it was computed from: every layout pass asks again, and the
+  // blend costs a log and an exponential each time.
+  struct Memo {
+    Vec2 pixelSize{-1, -1};
+    UiScaleMode scaleMode;
+    ScreenMatchMode matchMode;
+    Vec2 reference;
+    float match, scaleFactor;
+    float scale;
+  };
+  mutable Memo memo_{};
+  mutable bool memoValid_ = false;
+  float Compute(Vec2 pixelSize) const;
 };
 
 }  // namespace engine

@@ -112,7 +112,6 @@ void EventSystem::CompactCanvases() {
 void EventSystem::UpdateLayout(Vec2 screen) {
   if (screen.x < 1 || screen.y < 1) screen = {1, 1};
   screen_ = screen;
-  spans_.clear();
   CompactCanvases();
   std::vector<Canvas*>& roots = roots_;
   roots.clear();
@@ -124,20 +123,37 @@ void EventSystem::UpdateLayout(Vec2 screen) {
   for (size_t i = 1; i < roots.size(); ++i)
     for (size_t k = i; k > 0 && CanvasBefore(roots[k], roots[k - 1]); --k) std::swap(roots[k], roots[k - 1]);
   // A canvas whose record holds keeps the entries of the previous pass: its elements would
-  // be placed where they are and draw what they drew.
+  // be placed where they are and draw what they drew. While every canvas so far holds and
+  // stands where it stood in the previous pass, that pass's entries are this one's as they
+  // are, and nothing is copied until one differs.
   const bool reusable = entriesReusable_;
   ++layoutPass_;
   std::vector<Entry>& out = nextEntries_;
-  out.clear();
-  for (Canvas* c : roots) {
+  bool building = false;  // `out` holds this pass from its first canvas on
+  size_t kept = 0;        // leading canvases whose spans of the previous pass stand as they are
+  auto keptEntries = [&] { return kept > 0 ? spans_[kept - 1].first + spans_[kept - 1].count : 0; };
+  for (size_t i = 0; i < roots.size(); ++i) {
+    Canvas* c = roots[i];
     c->RefreshFrame(screen);
     Canvas::WorldRecord& r = c->world_;
-    const RectTransform::Frame rootFrame = RectTransform::FrameOf(&c->Object());
+    // RefreshFrame drives the canvas's own element: its frame is what FrameOf would answer.
+    const RectTransform::Frame& rootFrame = c->GetRectTransform()->CanvasRootFrame();
     const bool sameFrame = r.valid && r.rootFrame.rect == rootFrame.rect && r.rootFrame.toScreen == rootFrame.toScreen;
     r.rootFrame = rootFrame;
     const bool changed = RecordChanged(*c, false) || !sameFrame;
+    const bool holds = !changed && reusable && r.layoutPass + 1 == layoutPass_;
+    if (!building) {
+      if (holds && i < spans_.size() && spans_[i].canvas == c) {
+        r.layoutPass = layoutPass_;
+        ++kept;
+        continue;
+      }
+      building = true;
+      out.assign(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(keptEntries()));
+      spans_.resize(kept);
+    }
     const size_t first = out.size();
-    if (!changed && reusable && r.layoutPass + 1 == layoutPass_) {
+    if (holds) {
       const auto from = entries_.begin() + static_cast<std::ptrdiff_t>(r.entryFirst);
       out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(r.entryCount));
     } else {
@@ -149,7 +165,12 @@ void EventSystem::UpdateLayout(Vec2 screen) {
     r.entryCount = out.size() - first;
     spans_.push_back({c, first, r.entryCount});
   }
-  entries_.swap(out);
+  if (building) {
+    entries_.swap(out);
+  } else if (kept < spans_.size()) {  // canvases gone from the end
+    entries_.resize(keptEntries());
+    spans_.resize(kept);
+  }
   entriesReusable_ = true;
   entriesValid_ = true;
 }
@@ -438,6 +459,7 @@ void EventSystem::Render(World&) {
 }
 
 void EventSystem::ObjectFreed(SceneObject&) {
+  ++freeEpoch_;  // canvas records may point at the object
   // The layout snapshot may point at the freed object's behaviours.
   entries_.clear();
   spans_.clear();
@@ -510,7 +532,7 @@ bool EventSystem::RecordChanged(Canvas& canvas, bool withMaterials) {
     --record.uncompared;
     return true;
   }
-  const bool changed = !UpdateRecord(canvas, withMaterials);
+  const bool changed = !RecordHolds(canvas, withMaterials) && !UpdateRecord(canvas, withMaterials);
   record.changedRuns = changed ? static_cast<uint8_t>(std::min(record.changedRuns + 1, 2)) : 0;
   if (record.changedRuns >= 2) record.uncompared = 3;
   return changed;
@@ -526,38 +548,52 @@ bool EventSystem::UpdateRecord(Canvas& canvas, bool withMaterials) {
   // Depth first over the same objects the layout pass visits (and below disabled nested
   // canvases too: more to compare, never less).
   auto walk = [&](auto& self, SceneObject& o) -> void {
-    const bool known = next < r.nodes.size() && r.nodes[next].handle == o.Handle();
-    const auto behaviours = static_cast<uint16_t>(o.Behaviours().size());
-    // The same live object with as many behaviours has the recorded ones.
-    RectTransform* rt = known && r.nodes[next].behaviours == behaviours ? r.nodes[next].rect
-                                                                         : o.GetBehaviour<RectTransform>();
+    const ObjectHandle handle = o.Handle();
+    const bool known = next < r.nodes.size() && r.nodes[next].handle == handle;
     Canvas::WorldNode n{};
-    n.handle = o.Handle();
+    RectTransform* rt;
+    if (known && r.nodes[next].rect) {
+      // The same live object keeps its behaviours, so the recorded RectTransform is still its
+      // own; a behaviour added since that changes what the element is or draws links itself to
+      // it (RectTransform::Link) and shows in its content version.
+      rt = r.nodes[next].rect;
+      n.behaviours = r.nodes[next].behaviours;
+    } else {
+      // Without one, the behaviour count tells when one may have come.
+      n.behaviours = static_cast<uint16_t>(o.Behaviours().size());
+      rt = known && r.nodes[next].behaviours == n.behaviours ? r.nodes[next].rect : o.GetBehaviour<RectTransform>();
+    }
+    n.handle = handle;
+    n.object = &o;
     n.rect = rt;
     n.active = o.ActiveSelf();
-    n.behaviours = behaviours;
     n.children = static_cast<uint16_t>(o.ChildCount());
     // Moves of the canvas or anything above it raise every version below by the same step.
     n.moves = o.TransformVersion() - base;
     if (rt) {
       n.content = rt->ContentVersion();
-      if (const Material* m = rt->DrawnMaterial(); m && withMaterials) n.materialVersion = m->Version();
+      if (withMaterials)
+        if (const Material* m = rt->DrawnMaterial()) n.materialVersion = m->Version();
       // A caret blinks with time and a layout group places its children anew each pass:
       // what they draw is not told by versions.
       if (((rt->GetLayoutGroup() && rt->GetLayoutGroup()->Enabled()) ||
                      (rt->GetInputField() && rt->GetInputField()->Enabled())))
         r.alwaysRebuild = true;
     }
+    const size_t at = next;
     if (next == r.nodes.size()) {
       r.nodes.push_back(n);
       same = false;
-    } else if (!(r.nodes[next] == n)) {
+    } else if (!r.nodes[next].SameAs(n)) {
       r.nodes[next] = n;
       same = false;
+    } else {
+      r.nodes[next].object = &o;
     }
     ++next;
-    if (&o != &root && !n.active) return;
-    for (SceneObject* child : o.Children()) self(self, *child);
+    if (&o == &root || n.active)
+      for (SceneObject* child : o.Children()) self(self, *child);
+    r.nodes[at].end = static_cast<uint32_t>(next);
   };
   walk(walk, root);
   if (next != r.nodes.size()) {
@@ -565,7 +601,51 @@ bool EventSystem::UpdateRecord(Canvas& canvas, bool withMaterials) {
     same = false;
   }
   r.valid = true;
+  r.freeEpoch = freeEpoch_;
   return same;
+}
+
+bool EventSystem::RecordHolds(const Canvas& canvas, bool withMaterials) const {
+  const Canvas::WorldRecord& r = canvas.world_;
+  if (!r.valid || r.alwaysRebuild || r.freeEpoch != freeEpoch_ || r.nodes.empty()) return false;
+  const Canvas::WorldNode* nodes = r.nodes.data();
+  const size_t count = r.nodes.size();
+  if (nodes[0].object != &canvas.Object() || nodes[0].end != count) return false;
+  const uint32_t base = canvas.Object().TransformVersion();
+  // Every object of the record is alive (none was freed since), so each one's fields are read
+  // straight from the record; the children lists are then checked against the record's
+  // order, which makes this the same object-by-object comparison UpdateRecord makes.
+  for (size_t i = 0; i < count; ++i) {
+    const Canvas::WorldNode& n = nodes[i];
+    const SceneObject& o = *n.object;
+    const std::vector<SceneObject*>& children = o.Children();
+    if (o.ActiveSelf() != n.active || o.TransformVersion() - base != n.moves ||
+        static_cast<uint16_t>(children.size()) != n.children)
+      return false;
+    if (const RectTransform* rt = n.rect) {
+      if (rt->ContentVersion() != n.content) return false;
+      if (withMaterials) {
+        const Material* m = rt->DrawnMaterial();
+        if ((m ? m->Version() : 0) != n.materialVersion) return false;
+      }
+      if ((rt->GetLayoutGroup() && rt->GetLayoutGroup()->Enabled()) ||
+          (rt->GetInputField() && rt->GetInputField()->Enabled()))
+        return false;
+    } else if (static_cast<uint16_t>(o.Behaviours().size()) != n.behaviours || n.content || n.materialVersion) {
+      return false;
+    }
+    if (i == 0 || n.active) {
+      size_t c = i + 1;
+      for (SceneObject* child : children) {
+        if (c >= n.end || nodes[c].object != child) return false;
+        c = nodes[c].end;
+      }
+      if (c != n.end) return false;
+    } else if (n.end != i + 1) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool EventSystem::IsKnownRoot(Canvas& canvas) {

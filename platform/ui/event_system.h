@@ -133,9 +133,13 @@ class EventSystem : public System, public UiDrawSource {
   // Brings the record of what a root canvas's layout and panel depend on up to date; false
   // when anything in it changed (or there was none). Screen canvases leave their images'
   // materials out: the renderer repaints those without a new layout.
-  static bool UpdateRecord(Canvas& canvas, bool withMaterials);
+  bool UpdateRecord(Canvas& canvas, bool withMaterials);
+  // True only when UpdateRecord would find nothing changed, told from the record's own order
+  // (its objects' fields are read independently of each other, not child after child); false
+  // also when it cannot tell (an object freed since, a time-driven canvas).
+  bool RecordHolds(const Canvas& canvas, bool withMaterials) const;
   // Whether the canvas must be laid out again (UpdateRecord, skipped while it keeps changing).
-  static bool RecordChanged(Canvas& canvas, bool withMaterials);
+  bool RecordChanged(Canvas& canvas, bool withMaterials);
   // IsRootCanvas, asked again only when the objects above or their behaviours changed.
   static bool IsKnownRoot(Canvas& canvas);
   void CompactCanvases();
@@ -159,6 +163,7 @@ class EventSystem : public System, public UiDrawSource {
                                      // from for unchanged canvases
   uint64_t layoutPass_ = 0;
   bool entriesReusable_ = false;     // no object freed since the previous pass
+  uint64_t freeEpoch_ = 0;           // objects freed in the world while this system stood
   std::vector<Entry> worldEntries_;  // scratch of one world-space canvas
   std::vector<CanvasSpan> spans_;
   std::vector<Canvas*> roots_;  // scratch of a layout pass

@@ -121,6 +121,8 @@ class RectTransform : public Behaviour {
   void DriveAsCanvasRoot(const Frame& frame);
   void ReleaseCanvasRoot();
   bool IsCanvasRoot() const { return drivenFrame_; }
+  // The frame DriveAsCanvasRoot gave it (what FrameOf answers while IsCanvasRoot()).
+  const Frame& CanvasRootFrame() const { return canvasFrame_; }
   // The size this element has inside `parentRect` with its current anchors.
   Vec2 SizeIn(const UiRect& parentRect) const { return RectIn(parentRect).Size(); }
   // Layout groups place children through this: the fields are set as given and the
@@ -151,6 +153,15 @@ class RectTransform : public Behaviour {
   void SyncFromObject() const;  // picks up a move made through the scene object
   void WriteLocalPosition(const UiRect& parentRect);
 
+  // First, side by side: what the EventSystem's record of a canvas reads of every element
+  // in every layout pass.
+  uint32_t contentVersion_ = 1;
+  const Material* drawnMaterial_ = nullptr;
+  Graphic* graphic_ = nullptr;
+  LayoutGroup* layoutGroup_ = nullptr;
+  InputField* inputField_ = nullptr;
+  Canvas* canvas_ = nullptr;
+
   Vec2 anchorMin_{0.5f, 0.5f};
   Vec2 anchorMax_{0.5f, 0.5f};
   Vec2 pivot_{0.5f, 0.5f};
@@ -159,14 +170,7 @@ class RectTransform : public Behaviour {
   mutable Vec2 writtenLocal_;  // the local x, y this element last gave its object
   mutable bool written_ = false;
   bool drivenFrame_ = false;
-  uint32_t contentVersion_ = 1;
-  const Material* drawnMaterial_ = nullptr;
   Frame canvasFrame_;          // a root canvas's own frame, in screen pixels
-
-  Graphic* graphic_ = nullptr;
-  LayoutGroup* layoutGroup_ = nullptr;
-  InputField* inputField_ = nullptr;
-  Canvas* canvas_ = nullptr;
 };
 
 }  // namespace engine

@@ -310,3 +310,25 @@ TEST_F(AudioManagerTest, ParticlesStrikingAnObjectReachItsSoundOnParticleHit) {
 }
 
 }  // namespace
+
+// The placeholder clips' samples, pinned: a faster synthesis must make exactly these. FNV-1a
+// over every clip's name and 16-bit samples, in table order.
+TEST(PlaceholderSounds, SynthesisMakesTheSamePinnedSamplesAndSharesThem) {
+  uint64_t hash = 1469598103934665603ull;
+  auto mix = [&](uint64_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
+  size_t samples = 0;
+  for (std::string_view name : PlaceholderSounds::Names()) {
+    const auto clip = PlaceholderSounds::Synthesize(name);
+    ASSERT_TRUE(clip) << name;
+    for (char c : name) mix(static_cast<uint8_t>(c));
+    for (int16_t s : clip->Samples()) {
+      mix(static_cast<uint16_t>(s) & 0xff);
+      mix(static_cast<uint16_t>(s) >> 8);
+    }
+    samples += clip->Samples().size();
+    EXPECT_EQ(PlaceholderSounds::Synthesize(name), clip) << name << " was made twice";
+  }
+  EXPECT_EQ(samples, 372861u);
+  EXPECT_EQ(hash, 0x6d7957626e09a1d5ull) << std::hex << hash;
+  EXPECT_EQ(PlaceholderSounds::Synthesize("sfx/none"), nullptr);
+}

@@ -25,6 +25,10 @@ struct Hud {
   SceneObject* back;
   SceneObject* front;
   std::shared_ptr<Material> cardMaterial;
+  SceneObject* left;   // two holders of one image each: swapping the images keeps every count
+  SceneObject* right;
+  SceneObject* plain;  // a holder with no behaviours at all, above an image
+  World* world;
 };
 
 // What the change must cost: a canvas laid out and tessellated again, only its images'
@@ -56,6 +60,13 @@ class ScreenCanvasCache : public UiFixture, public ::testing::WithParamInterface
     hud_.back = &MakeImage(hud_.menu, "Back", {0, 0}, {300, 300})->Object();
     hud_.front = &MakeImage(hud_.menu, "Front", {50, 50}, {300, 300})->Object();
     hud_.front->GetBehaviour<Image>()->SetColor(Color{1, 0, 0, 1});
+    hud_.left = MakeRect(hud_.canvas, "Left", {-600, 0}, {200, 200});
+    hud_.right = MakeRect(hud_.canvas, "Right", {600, 0}, {200, 200});
+    MakeImage(hud_.left, "Sword", {0, 0}, {100, 100})->SetColor(Color{0, 1, 0, 1});
+    MakeImage(hud_.right, "Shield", {0, 20}, {80, 120});
+    hud_.plain = world.CreateObject("Plain", hud_.canvas);
+    MakeImage(hud_.plain, "Banner", {0, -500}, {400, 50});
+    hud_.world = &world;
   }
   void TearDown() override {
     if (atlas_ && &TextMetrics::Current() == atlas_.get()) TextMetrics::SetCurrent(nullptr);
@@ -137,6 +148,36 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Cost::Any},
         CacheCase{"SiblingOrderSwaps", [](Hud& h, Vec2&) { h.front->SetSiblingIndex(h.front->SiblingIndex() == 0 ? 1 : 0); },
+                  Cost::Rebuild},
+        CacheCase{"ImagesSwapHolders",
+                  [](Hud& h, Vec2&) {
+                    SceneObject* a = h.left->GetChild(0);
+                    SceneObject* b = h.right->GetChild(0);
+                    a->SetParent(h.right, false);
+                    b->SetParent(h.left, false);
+                  },
+                  Cost::Rebuild},
+        CacheCase{"HolderWithoutBehavioursSwitchedOffAndOn",
+                  [](Hud& h, Vec2&) { h.plain->SetActive(!h.plain->ActiveSelf()); }, Cost::Rebuild},
+        CacheCase{"HolderWithoutBehavioursGetsAnImage",
+                  [](Hud& h, Vec2&) {
+                    if (Image* i = h.plain->GetBehaviour<Image>())
+                      i->SetColor(Color{0, 0, i->GetColor().b * 0.5f, 1});
+                    else
+                      h.plain->AddBehaviour<Image>()->SetColor(Color{0, 0, 1, 1});
+                  },
+                  Cost::Rebuild},
+        CacheCase{"ElementFreedAndAnotherMadeInItsPlace",
+                  [](Hud& h, Vec2&) {
+                    SceneObject* old = h.left->GetChild(0);
+                    const Color c = old->GetBehaviour<Image>()->GetColor();
+                    h.world->Destroy(old);
+                    h.world->Step(1.0f / 60);
+                    SceneObject* o = h.world->CreateObject("Sword", h.left);
+                    RectTransform* rt = RectTransform::Ensure(*o);
+                    rt->SetSizeDelta({100, 100});
+                    o->AddBehaviour<Image>()->SetColor(Color{c.r, c.g * 0.5f, c.b, 1});
+                  },
                   Cost::Rebuild},
         CacheCase{"ElementMoves",
                   [](Hud& h, Vec2&) {
