@@ -66,8 +66,7 @@ constexpr Recipe kRecipes[] = {
     {"sfx/destroyCastle", 1.00f, 70, 35, 0.85f, 2, 0},
 };
 
-std::shared_ptr<engine::AudioClip> Build(const Recipe& r, uint32_t noiseSeed) {
-  const int frames = std::max(1, static_cast<int>(r.seconds * kSampleRate));
+std::vector<float> Render(const Recipe& r, uint32_t noiseSeed, int frames) {
   const float fade = 0.005f;  // seconds of fade in and out, so clips start and end without a click
   std::vector<float> samples(static_cast<size_t>(frames));
   double phase = 0;
@@ -84,7 +83,14 @@ std::shared_ptr<engine::AudioClip> Build(const Recipe& r, uint32_t noiseSeed) {
     const float envelope = std::exp(-r.decay * t) * std::min({1.0f, t / fade, (r.seconds - t) / fade});
     samples[static_cast<size_t>(i)] = 0.5f * envelope * ((1 - r.noise) * tone + r.noise * white);
   }
-  return engine::AudioClip::FromSamples(samples, 1, kSampleRate, std::string(r.name));
+  return samples;
+}
+
+// The samples are made when the clip is first played: a silent run never pays for them.
+std::shared_ptr<engine::AudioClip> Build(const Recipe& r, uint32_t noiseSeed) {
+  const int frames = std::max(1, static_cast<int>(r.seconds * kSampleRate));
+  return engine::AudioClip::Deferred(1, kSampleRate, frames, std::string(r.name),
+                                     [&r, noiseSeed, frames] { return Render(r, noiseSeed, frames); });
 }
 
 }  // namespace

@@ -37,8 +37,35 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 }  // namespace
 
 AudioClip::AudioClip(std::vector<int16_t> samples, int channels, int sampleRate, std::string name)
-    : samples_(std::move(samples)), channels_(channels), sampleRate_(sampleRate), name_(std::move(name)), id_(NextClipId()) {
-  samples_.resize(samples_.size() / static_cast<size_t>(channels_) * static_cast<size_t>(channels_));
+    : samples_(std::move(samples)),
+      frameCount_(static_cast<int>(samples_.size() / static_cast<size_t>(channels))),
+      channels_(channels),
+      sampleRate_(sampleRate),
+      name_(std::move(name)),
+      id_(NextClipId()) {
+  samples_.resize(static_cast<size_t>(frameCount_) * static_cast<size_t>(channels_));
+}
+
+std::shared_ptr<AudioClip> AudioClip::Deferred(int channels, int rate, int frameCount, std::string name,
+                                               std::function<std::vector<float>()> make) {
+  if (!make || frameCount < 1 ||
+      !CheckFormat(static_cast<size_t>(frameCount) * static_cast<size_t>(std::max(channels, 0)), channels, rate, name))
+    return nullptr;
+  auto clip = std::make_shared<AudioClip>(std::vector<int16_t>{}, channels, rate, std::move(name));
+  clip->frameCount_ = frameCount;
+  clip->make_ = std::move(make);
+  return clip;
+}
+
+const std::vector<int16_t>& AudioClip::Samples() const {
+  if (make_) {
+    const std::vector<float> made = make_();
+    make_ = nullptr;
+    samples_.assign(static_cast<size_t>(frameCount_) * static_cast<size_t>(channels_), 0);
+    std::transform(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(std::min(made.size(), samples_.size())),
+                   samples_.begin(), ToPcm);
+  }
+  return samples_;
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromPcm16(std::vector<int16_t> samples, int channels, int rate, std::string name) {

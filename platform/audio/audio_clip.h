@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,18 +27,26 @@ class AudioClip {
   static std::shared_ptr<AudioClip> NoiseBurst(float seconds, float volume = 0.5f, int sampleRate = 22050,
                                                std::string name = {});
 
+  // A clip whose samples are made by `make` the first time anything reads them: a clip that is
+  // never played (every clip of a silent run) costs nothing to make. `make` must return
+  // `frameCount * channels` samples in [-1, 1]; a different count is cut or padded with silence.
+  static std::shared_ptr<AudioClip> Deferred(int channels, int sampleRate, int frameCount, std::string name,
+                                             std::function<std::vector<float>()> make);
+
   const std::string& Name() const { return name_; }
   int Channels() const { return channels_; }
   int SampleRate() const { return sampleRate_; }
-  int FrameCount() const { return static_cast<int>(samples_.size() / static_cast<size_t>(channels_)); }
+  int FrameCount() const { return frameCount_; }
   float Length() const { return static_cast<float>(FrameCount()) / sampleRate_; }  // seconds at pitch 1
-  const std::vector<int16_t>& Samples() const { return samples_; }
+  const std::vector<int16_t>& Samples() const;
   uint64_t Id() const { return id_; }
 
   AudioClip(std::vector<int16_t> samples, int channels, int sampleRate, std::string name);
 
  private:
-  std::vector<int16_t> samples_;
+  mutable std::vector<int16_t> samples_;
+  mutable std::function<std::vector<float>()> make_;  // until the samples are first read
+  int frameCount_;
   int channels_;
   int sampleRate_;
   std::string name_;

@@ -127,6 +127,29 @@ TEST(AudioClip, WavImagesAreReadAndBadOnesRefused) {
   EXPECT_NEAR(AudioClip::Tone(440, 0.5f, 0.5f, 22050)->Length(), 0.5f, 1e-3f);
 }
 
+TEST(AudioClip, DeferredSamplesAreMadeOnceOnFirstReadToTheStatedLength) {
+  LogCapture log;
+  int made = 0;
+  auto clip = AudioClip::Deferred(2, 22050, 3, "deferred", [&] {
+    ++made;
+    return std::vector<float>{0.5f, -0.5f, 2.0f, 0.25f};  // one frame short, one value out of range
+  });
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->FrameCount(), 3);
+  EXPECT_EQ(made, 0) << "nothing made before anything reads the samples";
+  const std::vector<int16_t> expected{16384, -16384, 32767, 8192, 0, 0};
+  EXPECT_EQ(clip->Samples(), expected) << "clamped like any clip, the missing frame silent";
+  EXPECT_EQ(clip->Samples(), expected);
+  EXPECT_EQ(made, 1);
+
+  auto tooLong = AudioClip::Deferred(1, 22050, 1, "long", [] { return std::vector<float>{0.5f, 0.5f}; });
+  ASSERT_TRUE(tooLong);
+  EXPECT_EQ(tooLong->Samples().size(), 1u);
+  EXPECT_FALSE(AudioClip::Deferred(3, 22050, 4, "channels", [] { return std::vector<float>{}; }));
+  EXPECT_FALSE(AudioClip::Deferred(1, 22050, 0, "empty", [] { return std::vector<float>{}; }));
+  EXPECT_FALSE(AudioClip::Deferred(1, 22050, 4, "no maker", nullptr));
+}
+
 TEST(AudioSystem, WithoutASoundCardTheDefaultBackendStillPlays) {
   // Tests run with ALSOFT_DRIVERS=null: OpenAL's "No Output" device, or silence.
   auto backend = AudioSystem::OpenDefaultBackend();
