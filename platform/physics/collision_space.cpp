@@ -49,6 +49,11 @@ btConvexShape* MakeBulletShape(const WorldShape& s) {
 
 // How far a shape may move before the broad phase is given a new box for it.
 constexpr float kBroadPhaseRoom = 0.05f;
+// A moving shape's new box also reaches this many moves like its last one ahead, so that an
+// arrow or a marching unit is given a box every few steps, not at every one.
+// A jump (a shape placed somewhere else) is no move to go by: the reach is capped.
+constexpr float kBroadPhaseLookAhead = 8;
+constexpr float kBroadPhaseMaxReach = 2;
 
 uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }
 
@@ -87,8 +92,9 @@ struct CollisionSpace::Impl {
     bool bulletPoseStale = false;  // Bullet's transform lags: only the reference queries read it
     bool contactsEnded = false;  // since the last step: its pairs of that step no longer count
     // The box last given to the broad phase: the shape's bounds padded by the touch tolerance
-    // and some room to move, so that small moves need no new box.
-    Vec3 pushedMin, pushedMax;
+    // and some room to move, so that small moves need no new box; `pushedSpare` is how much
+    // larger than the bounds it was made. `previousCenter` is where the last pose put it.
+    Vec3 pushedMin, pushedMax, pushedSpare, previousCenter;
     bool pushed = false;
     bool Active() const { return alive && enabled && validPose && validSize; }
   };
@@ -261,20 +267,31 @@ struct CollisionSpace::Impl {
   // every pair and query hit within the tolerance is among the broad phase's candidates,
   // whatever Bullet did with the box (its moving boxes are padded, its resting ones are not):
   // what touches is decided by the exact tests alone. The box is renewed only when the shape
-  // leaves it or has become much smaller than it.
+  // leaves it or has become much smaller than it (by more than the room: the spare is
+  // compared with some margin, as it is not worked out to the last bit).
   void PushBounds(Entry& e) {
     const Vec3 ext = e.world.AabbExtents() + Vec3::One() * kTouchTolerance;
     const Vec3 lo = e.world.center - ext, hi = e.world.center + ext;
+    const Vec3 room = Vec3::One() * kBroadPhaseRoom;
+    const Vec3 step = e.world.center - e.previousCenter;
+    e.previousCenter = e.world.center;
     if (e.pushed) {
-      const Vec3 slack = Vec3::One() * (2 * kBroadPhaseRoom);
       const bool inside = e.pushedMin.x <= lo.x && e.pushedMin.y <= lo.y && e.pushedMin.z <= lo.z &&
                           hi.x <= e.pushedMax.x && hi.y <= e.pushedMax.y && hi.z <= e.pushedMax.z;
       const Vec3 spare = (e.pushedMax - e.pushedMin) - (hi - lo);
-      if (inside && spare.x <= slack.x && spare.y <= slack.y && spare.z <= slack.z) return;
+      const Vec3 allowed = e.pushedSpare + room;
+      if (inside && spare.x <= allowed.x && spare.y <= allowed.y && spare.z <= allowed.z) return;
     }
-    const Vec3 room = Vec3::One() * kBroadPhaseRoom;
     e.pushedMin = lo - room;
     e.pushedMax = hi + room;
+    if (e.pushed) {
+      // Stretched along the last move (the first box of an entry has none to go by).
+      const Vec3 reach = Vec3::One() * kBroadPhaseMaxReach;
+      const Vec3 ahead = Vec3::Max(Vec3::Min(step * kBroadPhaseLookAhead, reach), -reach);
+      e.pushedMin = Vec3::Min(e.pushedMin, e.pushedMin + ahead);
+      e.pushedMax = Vec3::Max(e.pushedMax, e.pushedMax + ahead);
+    }
+    e.pushedSpare = (e.pushedMax - e.pushedMin) - (hi - lo);
     e.pushed = true;
     ++pushes;
     broadphase.setAabb(e.object->getBroadphaseHandle(), Bt(e.pushedMin), Bt(e.pushedMax), &dispatcher);

@@ -448,6 +448,33 @@ TEST(CollisionSpaceContacts, NearTouchesDoNotDependOnTheBoxesHistory) {
   }
 }
 
+// A steady mover's box reaches ahead along its move, so it is given a new one only every
+// few steps, and still meets what lies ahead at the step it gets there; a jump stretches no
+// box: a shape placed far off and resting there has no pair with what lies beyond it.
+TEST(CollisionSpaceContacts, MoversBoxesReachAheadButJumpsDoNot) {
+  CollisionSpace space;
+  ShapeId arrow = space.Add(ShapeSize::Sphere(0.1f), {0, 0, 0}, {}, 0, true, nullptr);
+  space.Add(ShapeSize::Sphere(0.1f), {1.52f, 0, 0}, {}, 0, false, nullptr);  // met from x 1.32 on
+  space.StepContacts();
+  int renewals = 0, firstTouch = -1;
+  for (int i = 1; i <= 30; ++i) {
+    space.SetPose(arrow, {0.05f * float(i), 0, 0}, {});
+    const bool touching = !space.StepContacts().empty();
+    renewals += space.LastStepStats().moved;
+    if (touching && firstTouch < 0) firstTouch = i;
+  }
+  EXPECT_EQ(firstTouch, 27);
+  EXPECT_LT(renewals, 10) << "a new box at each of 30 steps";
+
+  CollisionSpace jumps;
+  ShapeId jumper = jumps.Add(ShapeSize::Sphere(0.1f), {0, 0, 0}, {}, 0, true, nullptr);
+  jumps.Add(ShapeSize::Sphere(0.1f), {53, 0, 0}, {}, 0, false, nullptr);
+  jumps.StepContacts();
+  jumps.SetPose(jumper, {50, 0, 0}, {});
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(jumps.StepContacts().empty());
+  EXPECT_EQ(jumps.LastStepStats().candidatePairs, 0);
+}
+
 TEST(CollisionSpaceContacts, FlatVolumeGrowingOverAUnit) {
   CollisionSpace space;
   ShapeId breath = space.Add(ShapeSize::Box({0, 1, 1}), {-1, 0, 0}, {}, 9, true, nullptr);
