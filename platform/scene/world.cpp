@@ -78,9 +78,11 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     // never passes through the root list (whose removal would cost a search per child).
     o->parent_ = parent;
     parent->children_.push_back(o);
+    o->childIndex_ = static_cast<uint32_t>(parent->children_.size() - 1);
     o->scene_ = parent->scene_;
     o->activeInHierarchy_ = parent->activeInHierarchy_;
-    o->MarkTransformChanged();
+    o->StepVersionFrom(1);  // as if made at the root and then moved under the parent
+    o->InvalidateBelow();
   } else {
     if (parent) Log::Error("Cannot parent '" + o->name_ + "' to an object of another world", o);
     roots_.push_back(o);
@@ -447,6 +449,8 @@ void World::FreeObject(SceneObject* root) {
   if (root->parent_) {
     auto& siblings = root->parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), root));
+    root->parent_->ChildrenChanged();
+    if (root->watchesBelow_) root->parent_->RefreshWatchesBelow();
   } else {
     std::erase(roots_, root);
   }
