@@ -154,17 +154,29 @@ class World {
   };
   struct Scheduled {
     Behaviour* behaviour;
+    uint32_t slot;  // the behaviour's byte in scheduledState_
     int order;
     uint64_t sequence;
   };
+  // What the per-frame loops ask of a scheduled behaviour, one byte each in a dense array,
+  // so passing over switched-off ones (pooled copies) does not read the behaviours.
+  enum ScheduledState : uint8_t { kEnabledCalled = 1, kDying = 2 };
 
   void RunStartPhase();
   void RunFixedSteps();
-  void RunBehaviourList(std::vector<Scheduled>& list, void (Behaviour::*hook)());
+  template <class Hook>
+  void RunBehaviourList(std::vector<Scheduled>& list, const char* hookName, Hook hook);
+  void SortScheduled();
+  static void SortTail(std::vector<Scheduled>& list);
   void RunDestroyPhase();
   void FreeObject(SceneObject* object);
   void Schedule(std::vector<Scheduled>& list, Behaviour* b);
-  void Unschedule(Behaviour* b);
+  // OnEnable is about to run (true) or OnDisable (false): the flag and its mirror.
+  void SetEnabledCalled(Behaviour* b, bool called) {
+    b->enabledCalled_ = called;
+    if (b->scheduledSlot_ != Behaviour::kNoSlot)
+      scheduledState_[b->scheduledSlot_] = called ? kEnabledCalled : uint8_t{0};
+  }
   void BehaviourAttached(Behaviour* b);
   void BecameActive(SceneObject* object);    // object just became active in hierarchy
   void BecameInactive(SceneObject* object);  // object just became inactive in hierarchy
@@ -189,6 +201,8 @@ class World {
   std::vector<Behaviour*> pendingStart_, startBatch_;
   std::vector<Scheduled> updateList_, lateList_;
   bool updateListDirty_ = false;
+  std::vector<uint8_t> scheduledState_;  // by Behaviour::scheduledSlot_
+  std::vector<uint32_t> freeScheduledSlots_;
   size_t liveObjects_ = 0;
   uint64_t nextSequence_ = 1;
   std::vector<System*> systems_;
