@@ -373,7 +373,7 @@ void World::Schedule(std::vector<Scheduled>& list, Behaviour* b) {
       b->scheduledSlot_ = static_cast<uint32_t>(scheduledState_.size());
       scheduledState_.push_back(0);
     }
-    scheduledState_[b->scheduledSlot_] = b->enabledCalled_ ? kEnabledCalled : uint8_t{0};
+    scheduledState_[b->scheduledSlot_] = static_cast<uint8_t>(b->enabledCalled_ ? kEnabledCalled : 0);
   }
   list.push_back({b, b->scheduledSlot_, b->order_, b->sequence_});
   updateListDirty_ = true;
@@ -509,6 +509,7 @@ void World::FreeObject(SceneObject* root) {
     std::unique_ptr<SceneObject> doomed = std::move(slots_[o->handle_.index].object);
     doomed->children_.clear();
   }
+  ++freedCount_;
 }
 
 void World::DestroyAllObjects(bool keepKept, const Scene* spare) {

@@ -103,6 +103,9 @@ class World {
   // whether the scene loads at once or in the background.
   SceneObject* FindObject(std::string_view name) const;
   size_t ObjectCount() const { return liveObjects_; }
+  // Grows each time objects are freed (after they are gone). While it stays the same, a
+  // pointer to an object that was alive when it was last read is still good.
+  uint64_t FreedCount() const { return freedCount_; }
   // Some object was marked by Destroy this frame and is not yet freed.
   bool AnyMarkedForDestruction() const { return !pendingDestroy_.empty(); }
 
@@ -175,7 +178,7 @@ class World {
   void SetEnabledCalled(Behaviour* b, bool called) {
     b->enabledCalled_ = called;
     if (b->scheduledSlot_ != Behaviour::kNoSlot)
-      scheduledState_[b->scheduledSlot_] = called ? kEnabledCalled : uint8_t{0};
+      scheduledState_[b->scheduledSlot_] = static_cast<uint8_t>(called ? kEnabledCalled : 0);
   }
   void BehaviourAttached(Behaviour* b);
   void BecameActive(SceneObject* object);    // object just became active in hierarchy
@@ -204,6 +207,7 @@ class World {
   std::vector<uint8_t> scheduledState_;  // by Behaviour::scheduledSlot_
   std::vector<uint32_t> freeScheduledSlots_;
   size_t liveObjects_ = 0;
+  uint64_t freedCount_ = 0;
   uint64_t nextSequence_ = 1;
   std::vector<System*> systems_;
   RoutineScheduler routines_{this};
