@@ -68,29 +68,41 @@ void Animator::SetSpeed(float speed) {
   speed_ = speed;
 }
 
-Animator::Part* Animator::PartFor(const std::string& path) {
-  for (Part& p : parts_)
-    if (p.path == path) return GetWorld().Resolve(p.handle) ? &p : nullptr;
+int Animator::PartFor(const std::string& path) {
+  for (size_t i = 0; i < parts_.size(); ++i)
+    if (partPaths_[i] == path) return parts_[i].object ? static_cast<int>(i) : -1;
   SceneObject* o = path.empty() ? &Object() : Object().Find(path);
   if (!o) {
     if (std::find(warned_.begin(), warned_.end(), path) == warned_.end()) {
       warned_.push_back(path);
       Log::Warning("Animator: " + Object().Name() + " has no part \"" + path + "\"", &Object());
     }
-    return nullptr;
+    return -1;
   }
-  parts_.push_back({path, o->Handle(), o->LocalPosition(), o->LocalRotation(), o->LocalScale()});
-  return &parts_.back();
+  Part part;
+  part.handle = o->Handle();
+  part.object = o;
+  part.restPosition = o->LocalPosition();
+  part.restRotation = o->LocalRotation();
+  part.restScale = o->LocalScale();
+  parts_.push_back(part);
+  partPaths_.push_back(path);
+  return static_cast<int>(parts_.size() - 1);
 }
 
 void Animator::Apply() {
-  struct Posed {
-    Part* part;
-    PartPose pose;
-  };
-  thread_local std::vector<Posed> posed;
-  posed.clear();
   World& world = GetWorld();
+  // Objects are only freed between passes: when none was since the last look, the parts'
+  // pointers are good; otherwise each part is looked up by its handle again.
+  if (partsCheckedAt_ != world.FreedCount()) {
+    for (Part& p : parts_) p.object = world.Resolve(p.handle);
+    partsCheckedAt_ = world.FreedCount();
+  }
+  // A new pass number marks this pass's poses (0 stays "never"). A higher layer wins.
+  if (++pass_ == 0) {
+    for (Part& p : parts_) p.posedPass = 0;
+    pass_ = 1;
+  }
   for (Layer& l : layers_) {
     if (!l.state) continue;
     const AnimationClip& clip = l.state->clip;
@@ -100,7 +112,7 @@ void Animator::Apply() {
     if (l.posedState != l.state) {
       l.posedState = l.state;
       l.posesValid = false;
-      l.trackParts.assign(tracks, nullptr);
+      l.trackParts.assign(tracks, -1);
       l.trackPoses.assign(tracks, PartPose{});
     }
     if (!l.posesValid || std::memcmp(&l.posedAt, &t, sizeof t) != 0) {
@@ -110,24 +122,26 @@ void Animator::Apply() {
       l.posesValid = true;
     }
     for (size_t i = 0; i < tracks; ++i) {
-      const AnimationTrack& track = clip.tracks[i];
-      if (!track.pose) continue;
+      if (!clip.tracks[i].pose) continue;
       // A part once found keeps its path; it only has to be alive still (as PartFor asks).
-      Part*& known = l.trackParts[i];
-      Part* part = known ? (world.Resolve(known->handle) ? known : nullptr) : (known = PartFor(track.part));
-      if (!part) continue;
-      const PartPose& pose = l.trackPoses[i];
-      auto it = std::find_if(posed.begin(), posed.end(), [&](const Posed& p) { return p.part == part; });
-      if (it != posed.end()) it->pose = pose;  // a higher layer wins
-      else posed.push_back({part, pose});
+      int& known = l.trackParts[i];
+      int index;
+      if (known >= 0) {
+        index = parts_[static_cast<size_t>(known)].object ? known : -1;
+      } else {
+        index = known = PartFor(clip.tracks[i].part);
+      }
+      if (index < 0) continue;
+      Part& part = parts_[static_cast<size_t>(index)];
+      part.pose = l.trackPoses[i];
+      part.posedPass = pass_;
     }
   }
   // Parts no state poses go back to rest.
   for (Part& p : parts_) {
-    SceneObject* o = world.Resolve(p.handle);
+    SceneObject* o = p.object;
     if (!o) continue;
-    auto it = std::find_if(posed.begin(), posed.end(), [&](const Posed& x) { return x.part == &p; });
-    PartPose pose = it != posed.end() ? it->pose : PartPose{};
+    const PartPose pose = p.posedPass == pass_ ? p.pose : PartPose{};
     if (!p.hasLast || std::memcmp(&p.lastEuler, &pose.rotation, sizeof(Vec3)) != 0) {
       p.lastEuler = pose.rotation;
       p.lastRotation = p.restRotation * Quat::Euler(pose.rotation);

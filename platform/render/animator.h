@@ -6,7 +6,6 @@
 // parts they pose.
 #pragma once
 
-#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
@@ -54,22 +53,22 @@ class Animator : public Behaviour {
   void OnUpdate() override;
 
  private:
-  struct Part;
   struct Layer {
     const AnimatorController::State* state = nullptr;
     float time = 0;  // normalised, unbounded for loops
-    // What the last pose of `posedState` found: each track's part (null until found) and
-    // its pose at clip time `posedAt`. Poses are functions of the clip time alone, so a
-    // layer whose time stands still (a held one-shot, speed 0) is not evaluated again.
+    // What the last pose of `posedState` found: each track's part (its index in parts_, -1
+    // until found) and its pose at clip time `posedAt`. Poses are functions of the clip
+    // time alone, so a layer whose time stands still (a held one-shot, speed 0) is not
+    // evaluated again.
     const AnimatorController::State* posedState = nullptr;
     float posedAt = 0;
     bool posesValid = false;
-    std::vector<Part*> trackParts;
+    std::vector<int> trackParts;
     std::vector<PartPose> trackPoses;
   };
   struct Part {
-    std::string path;
     ObjectHandle handle;
+    SceneObject* object = nullptr;  // what `handle` resolved to when the world's FreedCount() was partsCheckedAt_
     Vec3 restPosition;
     Quat restRotation;
     Vec3 restScale{1, 1, 1};
@@ -78,15 +77,24 @@ class Animator : public Behaviour {
     Vec3 lastEuler;
     Quat lastRotation;
     bool hasLast = false;
+    // The pose the highest layer gave it in the pass numbered `posedPass`.
+    uint32_t posedPass = 0;
+    PartPose pose;
   };
-  Part* PartFor(const std::string& path);
+  // Index in parts_ of the part at `path`, found and remembered the first time; -1 when it
+  // does not exist or its object is gone.
+  int PartFor(const std::string& path);
   void Apply();
 
+  // Read every frame, so first, next to the behaviour's own state.
+  float speed_ = 1;
+  uint32_t pass_ = 0;
+  uint64_t partsCheckedAt_ = ~uint64_t{0};
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<Layer> layers_;
-  std::deque<Part> parts_;  // stable addresses: poses point at parts while new ones are found
+  std::vector<Part> parts_;
+  std::vector<std::string> partPaths_;  // by part
   std::vector<std::string> warned_;
-  float speed_ = 1;
 };
 
 }  // namespace engine

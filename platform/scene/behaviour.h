@@ -77,6 +77,8 @@ class Behaviour {
   bool isCollider_ = false;
   uint32_t routineCount_ = 0;   // running routines owned by this behaviour
   uint32_t hooks_ = 0;          // BehaviourTraits::Hook bits
+  static constexpr uint32_t kNoSlot = ~0u;
+  uint32_t scheduledSlot_ = kNoSlot;  // its state byte in the world's per-frame lists
   int order_ = 0;
   uint64_t sequence_ = 0;       // creation order, the tie-breaker
 };

@@ -1,6 +1,7 @@
 #include "platform/scene/scene_object.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -144,47 +145,109 @@ void SceneObject::SetLocalPose(Vec3 p, Quat q, Vec3 s) {
 }
 
 void SceneObject::MarkTransformChanged() {
-  worldDirty_ = true;
-  ++transformVersion_;
-  if (watches_) NotifyWatches();
-  for (SceneObject* c : children_) c->MarkTransformChanged();
+  ++versionStep_;
+  InvalidateBelow();
 }
 
-void SceneObject::UpdateWorldCache() const {
-  if (!worldDirty_) return;
+void SceneObject::InvalidateBelow() {
+  worldDirty_ = true;
+  matrixDirty_ = true;
+  if (watches_) NotifyWatches();
+  // A stale child has stale caches all the way down; only watched objects below it still
+  // need to be listed. The masks name those children in order, without reading the others.
+  for (uint64_t bits = visitKids_; bits; bits &= bits - 1) children_[std::countr_zero(bits)]->InvalidateBelow();
+  visitKids_ = watchedKids_;
+  for (size_t i = kMaskedChildren; i < children_.size(); ++i) {
+    SceneObject* c = children_[i];
+    if (!c->worldDirty_ || c->watchesBelow_) c->InvalidateBelow();
+  }
+}
+
+void SceneObject::ChildrenChanged() {
+  visitKids_ = watchedKids_ = 0;
+  for (size_t i = 0; i < children_.size(); ++i) {
+    SceneObject* c = children_[i];
+    c->childIndex_ = static_cast<uint32_t>(i);
+    if (i >= kMaskedChildren) continue;
+    const uint64_t bit = uint64_t{1} << i;
+    if (c->watchesBelow_) watchedKids_ |= bit;
+    if (c->watchesBelow_ || !c->worldDirty_) visitKids_ |= bit;
+  }
+}
+
+void SceneObject::SpreadWatchesUp() {
+  for (SceneObject* o = this; o->parent_; o = o->parent_) {
+    SceneObject* p = o->parent_;
+    p->NoteWatchedChild(o->childIndex_);
+    if ((p->watchesBelow_ & o->watchesBelow_) == o->watchesBelow_) break;  // and so has everything above
+    p->watchesBelow_ |= o->watchesBelow_;
+  }
+}
+
+void SceneObject::RefreshWatchesBelow() {
+  for (SceneObject* o = this; o; o = o->parent_) {
+    uint8_t below = o->watches_;
+    for (const SceneObject* c : o->children_) below |= c->watchesBelow_;
+    if (below == o->watchesBelow_) break;  // nothing changes further up
+    o->watchesBelow_ = below;
+    if (!below && o->parent_ && o->childIndex_ < kMaskedChildren)
+      o->parent_->watchedKids_ &= ~(uint64_t{1} << o->childIndex_);
+  }
+}
+
+void SceneObject::NoteWatchedChild(uint32_t index) {
+  if (index >= kMaskedChildren) return;
+  const uint64_t bit = uint64_t{1} << index;
+  watchedKids_ |= bit;
+  visitKids_ |= bit;
+}
+
+void SceneObject::StepVersionFrom(uint32_t versionBefore) {
+  versionStep_ = versionBefore + 1 - (parent_ ? parent_->TransformVersion() : 0);
+}
+
+namespace {
+// parent * TRS(local) for two affine matrices (last row exactly 0 0 0 1, as every world
+// matrix here has), with the same bits as Mat4::operator*: each sum keeps its order and
+// its leading 0 +, and what is left out only ever added a zero to a sum that cannot be -0
+// (the parent's translation times the local matrix's zero last row) or multiplied by the
+// exact 1 of it. Columns are whole 4-float lanes, so the last row comes out 0 0 0 1 too.
+void ComposeAffine(const Mat4& parent, const Mat4& local, Mat4& out) {
+  const float* p = parent.m;
+  const float* l = local.m;
+  for (int c = 0; c < 3; ++c) {
+    const float a = l[c * 4 + 0], b = l[c * 4 + 1], d = l[c * 4 + 2];
+    for (int r = 0; r < 4; ++r) out.m[c * 4 + r] = ((0.0f + p[r] * a) + p[4 + r] * b) + p[8 + r] * d;
+  }
+  const float x = l[12], y = l[13], z = l[14];
+  for (int r = 0; r < 4; ++r) out.m[12 + r] = (((0.0f + p[r] * x) + p[4 + r] * y) + p[8 + r] * z) + p[12 + r];
+}
+}  // namespace
+
+void SceneObject::RefreshWorld() const {
   if (parent_) {
     const Mat4& pm = parent_->LocalToWorld();
     worldPosition_ = pm.MultiplyPoint3x4(localPosition_);
     worldRotation_ = (parent_->worldRotation_ * localRotation_).Normalized();
     worldScale_ = Vec3::Scale(parent_->worldScale_, localScale_);
-    localToWorld_ = pm * Mat4::TRS(localPosition_, localRotation_, localScale_);
   } else {
     worldPosition_ = localPosition_;
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
-    localToWorld_ = Mat4::TRS(localPosition_, localRotation_, localScale_);
   }
   worldDirty_ = false;
+  // Up to date again: the next move of the parent has to come down here.
+  if (parent_ && childIndex_ < kMaskedChildren) parent_->visitKids_ |= uint64_t{1} << childIndex_;
 }
 
-Vec3 SceneObject::Position() const {
-  UpdateWorldCache();
-  return worldPosition_;
-}
-
-Quat SceneObject::Rotation() const {
-  UpdateWorldCache();
-  return worldRotation_;
-}
-
-Vec3 SceneObject::LossyScale() const {
-  UpdateWorldCache();
-  return worldScale_;
-}
-
-const Mat4& SceneObject::LocalToWorld() const {
-  UpdateWorldCache();
-  return localToWorld_;
+void SceneObject::RefreshMatrix() const {
+  // Only ever asked for with the world values up to date, so the parent's matrix is too.
+  if (parent_) {
+    ComposeAffine(parent_->localToWorld_, Mat4::TRS(localPosition_, localRotation_, localScale_), localToWorld_);
+  } else {
+    localToWorld_ = Mat4::TRS(localPosition_, localRotation_, localScale_);
+  }
+  matrixDirty_ = false;
 }
 
 void SceneObject::SetPosition(Vec3 p) {
@@ -264,10 +327,13 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
   Vec3 worldPos = Position();
   Quat worldRot = Rotation();
   Vec3 worldScale = LossyScale();
+  const uint32_t versionBefore = TransformVersion();
 
   if (parent_) {
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    parent_->ChildrenChanged();
+    if (watchesBelow_) parent_->RefreshWatchesBelow();
   } else {
     auto& roots = world_->roots_;
     auto it = std::find(roots.begin(), roots.end(), this);
@@ -276,7 +342,9 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
   parent_ = parent;
   if (parent_) {
     parent_->children_.push_back(this);
+    childIndex_ = static_cast<uint32_t>(parent_->children_.size() - 1);
     if (scene_ != parent_->scene_) SetSceneRecursive(parent_->scene_);
+    if (watchesBelow_) SpreadWatchesUp();
   } else {
     world_->roots_.push_back(this);
   }
@@ -292,7 +360,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     localRotation_ = worldRot;
     localScale_ = worldScale;
   }
-  MarkTransformChanged();
+  StepVersionFrom(versionBefore);
+  InvalidateBelow();
   // Moved out of a held tree: it no longer wakes with it, so it wakes on its own.
   if (hookHeld_ && (!parent_ || !parent_->hookHeld_)) world_->heldTops_.push_back(handle_);
   RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
@@ -326,6 +395,7 @@ void SceneObject::SetSiblingIndex(int index) {
   list.erase(it);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);
+  if (parent_) parent_->ChildrenChanged();
 }
 
 void SceneObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -65,9 +65,18 @@ class SceneObject {
   // others are still set.
   void SetLocalPose(Vec3 p, Quat q, Vec3 s);
 
-  Vec3 Position() const;
-  Quat Rotation() const;
-  Vec3 LossyScale() const;
+  Vec3 Position() const {
+    UpdateWorldCache();
+    return worldPosition_;
+  }
+  Quat Rotation() const {
+    UpdateWorldCache();
+    return worldRotation_;
+  }
+  Vec3 LossyScale() const {
+    UpdateWorldCache();
+    return worldScale_;
+  }
   Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
   void SetPosition(Vec3 p);
   void SetRotation(Quat q);
@@ -94,9 +103,20 @@ class SceneObject {
   Vec3 InverseTransformPoint(Vec3 world) const;
   Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
   Vec3 InverseTransformDirection(Vec3 world) const { return Rotation().Inverse() * world; }
-  const Mat4& LocalToWorld() const;
-  // Grows whenever this object's world transform changes (its own or an ancestor's move).
-  uint32_t TransformVersion() const { return transformVersion_; }
+  const Mat4& LocalToWorld() const {
+    UpdateWorldCache();
+    if (matrixDirty_) RefreshMatrix();
+    return localToWorld_;
+  }
+  // Grows whenever this object's world transform changes (its own or an ancestor's move):
+  // by one for each change of it or of an ancestor, so a move of an object raises every
+  // version below it by the same step. Derived on read from the steps along the parent
+  // chain, so a move does not have to visit the subtree to raise them.
+  uint32_t TransformVersion() const {
+    uint32_t v = versionStep_;
+    for (const SceneObject* p = parent_; p; p = p->parent_) v += p->versionStep_;
+    return v;
+  }
 
   // --- hierarchy
   SceneObject* Parent() const { return parent_; }
@@ -144,9 +164,31 @@ class SceneObject {
   SceneObject(World& world, std::string name, Scene* scene);
 
   Behaviour* Attach(std::unique_ptr<Behaviour> behaviour, const BehaviourTraits& traits);
+  // One change of this object's world transform: its version and all below rise by one,
+  // caches below go stale, watches below hear of it.
   void MarkTransformChanged();
+  // The caches and watches part of it, without the version step.
+  void InvalidateBelow();
+  // After a change of parent: the version rises by one from what it was under the old one.
+  void StepVersionFrom(uint32_t versionBefore);
+  // After children were added, removed or reordered: their indices and the masks again.
+  void ChildrenChanged();
+  // Child `index` is watched below (and must be visited by moves) from now on.
+  void NoteWatchedChild(uint32_t index);
+  // Its watchesBelow_ are added to every ancestor's, and each ancestor notes the child on the way.
+  void SpreadWatchesUp();
+  // After a watched object left or stopped being watched: watchesBelow_ from here up are
+  // what is really watched below, so moves stop walking down paths that lead nowhere.
+  void RefreshWatchesBelow();
+  static constexpr uint32_t kMaskedChildren = 64;
   void NotifyWatches();
-  void UpdateWorldCache() const;
+  // World position, rotation and scale up to date (the parent's matrix with them); the
+  // matrix itself only when asked for, since most reads want only a position.
+  void UpdateWorldCache() const {
+    if (worldDirty_) RefreshWorld();
+  }
+  void RefreshWorld() const;
+  void RefreshMatrix() const;
   void RefreshActiveInHierarchy(bool parentActive);
   bool UsableDirection(Vec3 direction, const char* axis) const;
   void TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot);
@@ -154,12 +196,25 @@ class SceneObject {
 
   // What a move's walk over the subtree touches, together at the front so each object it
   // visits costs one cache line rather than three: every unit's root moves every frame.
-  uint32_t transformVersion_ = 1;
+  // The version is the sum of the steps from the root down to here (wrapping, so a step
+  // may be "negative" after a re-parent).
+  uint32_t versionStep_ = 1;
+  // A stale world cache: when set here, it is set everywhere below too (a cache is only
+  // brought up to date after its parent's), so a move stops walking at a stale child that
+  // no watch listens below.
   mutable bool worldDirty_ = true;
-  uint8_t watches_ = 0;        // TransformWatch bits that list this object's changes
-  uint8_t queuedWatches_ = 0;  // the watches it is listed in right now
+  uint8_t watches_ = 0;         // TransformWatch bits that list this object's changes
+  uint8_t queuedWatches_ = 0;   // the watches it is listed in right now
+  uint8_t watchesBelow_ = 0;    // watches_ of this object and of all below
   std::vector<SceneObject*> children_;
   SceneObject* parent_ = nullptr;
+  // Of the first 64 children, bit i for child i: it has watchesBelow_ (watchedKids_), or
+  // it may have to be visited by a move, being up to date or watched below (visitKids_ ⊇
+  // watchedKids_). A move reads only the children it must change, not every child.
+  uint64_t visitKids_ = 0;
+  uint64_t watchedKids_ = 0;
+  uint32_t childIndex_ = 0;  // its index among its parent's children
+  mutable bool matrixDirty_ = true;  // localToWorld_ is stale (always when worldDirty_ is)
 
   World* world_;
   Scene* scene_;

@@ -28,10 +28,16 @@ TransformWatch::~TransformWatch() {
 void TransformWatch::Watch(SceneObject& object) {
   if (!bit_) return;
   object.watches_ |= bit_;
+  // Moves of its ancestors must walk down to it.
+  object.watchesBelow_ |= bit_;
+  object.SpreadWatchesUp();
   Queue(object);
 }
 
-void TransformWatch::Unwatch(SceneObject& object) { object.watches_ &= static_cast<uint8_t>(~bit_); }
+void TransformWatch::Unwatch(SceneObject& object) {
+  object.watches_ &= static_cast<uint8_t>(~bit_);
+  object.RefreshWatchesBelow();
+}
 
 void TransformWatch::Queue(SceneObject& object) {
   if (!bit_ || (object.queuedWatches_ & bit_)) return;

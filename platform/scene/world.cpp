@@ -78,9 +78,11 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     // never passes through the root list (whose removal would cost a search per child).
     o->parent_ = parent;
     parent->children_.push_back(o);
+    o->childIndex_ = static_cast<uint32_t>(parent->children_.size() - 1);
     o->scene_ = parent->scene_;
     o->activeInHierarchy_ = parent->activeInHierarchy_;
-    o->MarkTransformChanged();
+    o->StepVersionFrom(1);  // as if made at the root and then moved under the parent
+    o->InvalidateBelow();
   } else {
     if (parent) Log::Error("Cannot parent '" + o->name_ + "' to an object of another world", o);
     roots_.push_back(o);
@@ -161,7 +163,7 @@ void World::BehaviourAttached(Behaviour* b) {
   b->created_ = true;
   Guarded("OnCreate", b, [&] { b->OnCreate(); });
   if (b->enabled_ && !b->enabledCalled_ && o->activeInHierarchy_ && !b->dying_) {
-    b->enabledCalled_ = true;
+    SetEnabledCalled(b, true);
     Guarded("OnEnable", b, [&] { b->OnEnable(); });
   }
   if (!b->started_ && !b->startQueued_) {
@@ -221,7 +223,7 @@ void World::BecameActive(SceneObject* o) {
       Guarded("OnCreate", b, [&] { b->OnCreate(); });
     }
     if (b->enabled_ && !b->enabledCalled_ && o->activeInHierarchy_) {
-      b->enabledCalled_ = true;
+      SetEnabledCalled(b, true);
       Guarded("OnEnable", b, [&] { b->OnEnable(); });
     }
     if (!b->started_ && !b->startQueued_) {
@@ -235,7 +237,7 @@ void World::BecameInactive(SceneObject* o) {
   for (size_t i = 0; i < o->behaviours_.size(); ++i) {
     Behaviour* b = o->behaviours_[i].get();
     if (b->enabledCalled_) {
-      b->enabledCalled_ = false;
+      SetEnabledCalled(b, false);
       Guarded("OnDisable", b, [&] { b->OnDisable(); });
     }
     b->StopAllRoutines();
@@ -253,7 +255,7 @@ void World::EnableBehaviour(Behaviour* b) {
     b->created_ = true;
     Guarded("OnCreate", b, [&] { b->OnCreate(); });
   }
-  b->enabledCalled_ = true;
+  SetEnabledCalled(b, true);
   Guarded("OnEnable", b, [&] { b->OnEnable(); });
   if (!b->started_ && !b->startQueued_) {
     b->startQueued_ = true;
@@ -263,7 +265,7 @@ void World::EnableBehaviour(Behaviour* b) {
 
 void World::DisableBehaviour(Behaviour* b) {
   if (!b->enabledCalled_) return;
-  b->enabledCalled_ = false;
+  SetEnabledCalled(b, false);
   Guarded("OnDisable", b, [&] { b->OnDisable(); });
 }
 
@@ -307,7 +309,8 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.fixed);
 
   phase_ = FramePhase::Update;
-  RunBehaviourList(updateList_, &Behaviour::OnUpdate);
+  SortScheduled();
+  RunBehaviourList(updateList_, "OnUpdate", [](Behaviour* b) { b->OnUpdate(); });
   phaseDone(profile_.update);
 
   phase_ = FramePhase::Routines;
@@ -315,7 +318,7 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.routines);
 
   phase_ = FramePhase::Late;
-  RunBehaviourList(lateList_, &Behaviour::OnLateUpdate);
+  RunBehaviourList(lateList_, "OnLateUpdate", [](Behaviour* b) { b->OnLateUpdate(); });
   phaseDone(profile_.late);
 
   phase_ = FramePhase::Render;
@@ -362,7 +365,17 @@ void World::RunStartPhase() {
 }
 
 void World::Schedule(std::vector<Scheduled>& list, Behaviour* b) {
-  list.push_back({b, b->order_, b->sequence_});
+  if (b->scheduledSlot_ == Behaviour::kNoSlot) {
+    if (!freeScheduledSlots_.empty()) {
+      b->scheduledSlot_ = freeScheduledSlots_.back();
+      freeScheduledSlots_.pop_back();
+    } else {
+      b->scheduledSlot_ = static_cast<uint32_t>(scheduledState_.size());
+      scheduledState_.push_back(0);
+    }
+    scheduledState_[b->scheduledSlot_] = static_cast<uint8_t>(b->enabledCalled_ ? kEnabledCalled : 0);
+  }
+  list.push_back({b, b->scheduledSlot_, b->order_, b->sequence_});
   updateListDirty_ = true;
 }
 
@@ -383,22 +396,45 @@ void World::RunFixedSteps() {
   clock_.deltaTime = frameDelta;
 }
 
-void World::RunBehaviourList(std::vector<Scheduled>& list, void (Behaviour::*hook)()) {
-  if (updateListDirty_) {
-    auto byOrder = [](const Scheduled& a, const Scheduled& b) {
-      return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
-    };
-    std::sort(updateList_.begin(), updateList_.end(), byOrder);
-    std::sort(lateList_.begin(), lateList_.end(), byOrder);
-    updateListDirty_ = false;
+// Brings the behaviours scheduled since the last time into their places. (order, sequence)
+// is unique, so this is the one order a full sort gives too; a few newcomers are put in
+// place one by one instead of sorting the whole list again.
+void World::SortTail(std::vector<Scheduled>& list) {
+  auto ByOrder = [](const Scheduled& a, const Scheduled& b) {
+    return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+  };
+  const auto sortedEnd = std::is_sorted_until(list.begin(), list.end(), ByOrder);
+  if (list.end() - sortedEnd > 32) {
+    std::sort(list.begin(), list.end(), ByOrder);
+    return;
   }
+  for (auto it = sortedEnd; it != list.end(); ++it) {
+    const Scheduled entry = *it;
+    const auto at = std::upper_bound(list.begin(), it, entry, ByOrder);
+    std::move_backward(at, it, it + 1);
+    *at = entry;
+  }
+}
+
+void World::SortScheduled() {
+  if (!updateListDirty_) return;
+  SortTail(updateList_);
+  SortTail(lateList_);
+  updateListDirty_ = false;
+}
+
+template <class Hook>
+void World::RunBehaviourList(std::vector<Scheduled>& list, const char* hookName, Hook hook) {
   // Entries are only added in the start phase and removed in the destroy phase, so the
-  // list is stable while it runs.
+  // list (and the state array) is stable while it runs; the states change as hooks switch
+  // behaviours on and off, and each entry reads its state when its turn comes.
+  const uint8_t* state = scheduledState_.data();
   for (size_t i = 0; i < list.size(); ++i) {
-    Behaviour* b = list[i].behaviour;
-    if (!b->enabledCalled_) continue;  // disabled or its object inactive
+    const Scheduled& entry = list[i];
+    if (!(state[entry.slot] & kEnabledCalled)) continue;  // disabled or its object inactive
+    Behaviour* b = entry.behaviour;
     if (AnyMarkedForDestruction() && b->object_->IsDestroyed()) continue;
-    Guarded(hook == &Behaviour::OnUpdate ? "OnUpdate" : "OnLateUpdate", b, [&] { (b->*hook)(); });
+    Guarded(hookName, b, [&] { hook(b); });
   }
 }
 
@@ -439,14 +475,25 @@ void World::FreeObject(SceneObject* root) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->ObjectFreed(*o);
   }
   // Drop every scheduled reference to the dying behaviours before their memory goes.
-  auto dyingEntry = [](const Scheduled& s) { return s.behaviour->dying_; };
+  for (SceneObject* o : order)
+    for (auto& b : o->behaviours_)
+      if (b->scheduledSlot_ != Behaviour::kNoSlot) scheduledState_[b->scheduledSlot_] = kDying;
+  auto dyingEntry = [&](const Scheduled& s) { return (scheduledState_[s.slot] & kDying) != 0; };
   std::erase_if(updateList_, dyingEntry);
   std::erase_if(lateList_, dyingEntry);
+  for (SceneObject* o : order)
+    for (auto& b : o->behaviours_)
+      if (b->scheduledSlot_ != Behaviour::kNoSlot) {
+        freeScheduledSlots_.push_back(b->scheduledSlot_);
+        b->scheduledSlot_ = Behaviour::kNoSlot;
+      }
   std::erase_if(pendingStart_, [](const Behaviour* b) { return b->dying_; });
 
   if (root->parent_) {
     auto& siblings = root->parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), root));
+    root->parent_->ChildrenChanged();
+    if (root->watchesBelow_) root->parent_->RefreshWatchesBelow();
   } else {
     std::erase(roots_, root);
   }
@@ -462,6 +509,7 @@ void World::FreeObject(SceneObject* root) {
     std::unique_ptr<SceneObject> doomed = std::move(slots_[o->handle_.index].object);
     doomed->children_.clear();
   }
+  ++freedCount_;
 }
 
 void World::DestroyAllObjects(bool keepKept, const Scene* spare) {

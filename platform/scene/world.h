@@ -103,6 +103,9 @@ class World {
   // whether the scene loads at once or in the background.
   SceneObject* FindObject(std::string_view name) const;
   size_t ObjectCount() const { return liveObjects_; }
+  // Grows each time objects are freed (after they are gone). While it stays the same, a
+  // pointer to an object that was alive when it was last read is still good.
+  uint64_t FreedCount() const { return freedCount_; }
   // Some object was marked by Destroy this frame and is not yet freed.
   bool AnyMarkedForDestruction() const { return !pendingDestroy_.empty(); }
 
@@ -154,17 +157,29 @@ class World {
   };
   struct Scheduled {
     Behaviour* behaviour;
+    uint32_t slot;  // the behaviour's byte in scheduledState_
     int order;
     uint64_t sequence;
   };
+  // What the per-frame loops ask of a scheduled behaviour, one byte each in a dense array,
+  // so passing over switched-off ones (pooled copies) does not read the behaviours.
+  enum ScheduledState : uint8_t { kEnabledCalled = 1, kDying = 2 };
 
   void RunStartPhase();
   void RunFixedSteps();
-  void RunBehaviourList(std::vector<Scheduled>& list, void (Behaviour::*hook)());
+  template <class Hook>
+  void RunBehaviourList(std::vector<Scheduled>& list, const char* hookName, Hook hook);
+  void SortScheduled();
+  static void SortTail(std::vector<Scheduled>& list);
   void RunDestroyPhase();
   void FreeObject(SceneObject* object);
   void Schedule(std::vector<Scheduled>& list, Behaviour* b);
-  void Unschedule(Behaviour* b);
+  // OnEnable is about to run (true) or OnDisable (false): the flag and its mirror.
+  void SetEnabledCalled(Behaviour* b, bool called) {
+    b->enabledCalled_ = called;
+    if (b->scheduledSlot_ != Behaviour::kNoSlot)
+      scheduledState_[b->scheduledSlot_] = static_cast<uint8_t>(called ? kEnabledCalled : 0);
+  }
   void BehaviourAttached(Behaviour* b);
   void BecameActive(SceneObject* object);    // object just became active in hierarchy
   void BecameInactive(SceneObject* object);  // object just became inactive in hierarchy
@@ -189,7 +204,10 @@ class World {
   std::vector<Behaviour*> pendingStart_, startBatch_;
   std::vector<Scheduled> updateList_, lateList_;
   bool updateListDirty_ = false;
+  std::vector<uint8_t> scheduledState_;  // by Behaviour::scheduledSlot_
+  std::vector<uint32_t> freeScheduledSlots_;
   size_t liveObjects_ = 0;
+  uint64_t freedCount_ = 0;
   uint64_t nextSequence_ = 1;
   std::vector<System*> systems_;
   RoutineScheduler routines_{this};

@@ -212,3 +212,22 @@ TEST_F(AnimatorFixture, AStateAgainAtTheSameTimeGivesTheSamePoseAsAFreshAnimator
   EXPECT_EQ(otherBody->LocalPosition(), bodyAt);
   EXPECT_EQ(otherArm->LocalRotation(), armTurn);
 }
+
+TEST_F(AnimatorFixture, APartWhoseObjectIsFreedIsLeftAloneAndItsPathIsNotTakenAgain) {
+  animator->Play("Move", 0, 0.25f);
+  animator->Play("Attack", 1, 0.5f);
+  animator->Update(0);
+  EXPECT_NEAR(ArmAngle(), 45, 1e-3f);
+  // The arm goes; a new object takes its slot (and its name, under the same parent).
+  world.Destroy(arm);
+  world.Step(0);
+  SceneObject* again = world.CreateObject("Arm", body);
+  const Quat untouched = again->LocalRotation();
+  const uint32_t version = again->TransformVersion();
+  LogCapture log;
+  animator->Update(0.1f);
+  EXPECT_EQ(again->LocalRotation(), untouched) << "the new object is not the part that was found";
+  EXPECT_EQ(again->TransformVersion(), version + 1) << "moved with the body only";
+  EXPECT_NEAR(body->LocalPosition().y, 1.35f, 1e-5f) << "the other parts play on";
+  EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+}

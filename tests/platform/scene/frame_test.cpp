@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/core/log.h"
 #include "platform/scene/object_template.h"
 #include "platform/scene/routine.h"
@@ -342,4 +345,88 @@ TEST(Frame, HeldHooksWaitForTheLastHoldAndWakeParentsFirst) {
   EXPECT_EQ(j.Joined(),
             "horse.create horse.enable saddle.create saddle.enable knight.create knight.enable "
             "existing.create existing.enable");
+}
+
+namespace {
+// Runs a script in its update: switches others on and off mid-loop.
+class Switcher : public Recorder {
+ public:
+  using Recorder::Recorder;
+  static constexpr int kExecutionOrder = -10;
+  void OnUpdate() override {
+    Recorder::OnUpdate();
+    if (script) script();
+  }
+  std::function<void()> script;
+};
+}  // namespace
+
+TEST(Frame, LaterEntriesOfALoopSeeWhatEarlierHooksSwitched) {
+  Journal j;
+  World world;
+  auto* first = world.CreateObject("a")->AddBehaviour<Switcher>(j, "a");
+  auto* b = world.CreateObject("b")->AddBehaviour<Recorder>(j, "b");
+  SceneObject* c = world.CreateObject("c");
+  c->AddBehaviour<Recorder>(j, "c");
+  auto* d = world.CreateObject("d")->AddBehaviour<Recorder>(j, "d");
+  world.Step(0.01f);
+  d->SetEnabled(false);
+  j.lines.clear();
+  first->script = [&] {
+    b->SetEnabled(false);
+    d->SetEnabled(true);
+    c->SetActive(false);
+  };
+  world.Step(0.01f);
+  EXPECT_EQ(j.Joined(), "a.update b.disable d.enable c.disable d.update a.late d.late");
+  j.lines.clear();
+  first->script = [&] {
+    b->SetEnabled(true);
+    c->SetActive(true);
+  };
+  world.Step(0.01f);
+  EXPECT_EQ(j.Joined(), "a.update b.enable c.enable b.update c.update d.update a.late b.late c.late d.late");
+}
+
+TEST(Frame, NewcomersTakeTheirPlaceByOrderAndReuseTheStateOfFreedOnes) {
+  // Batches of one, a few and many newcomers (put in place one by one, or sorted whole),
+  // with objects freed in between, so the per-behaviour state of the loops is handed on.
+  Journal j;
+  World world;
+  struct Made {
+    int order;
+    int serial;
+    SceneObject* object;
+    ObjectHandle handle;
+  };
+  std::vector<Made> alive;
+  int serial = 0;
+  auto make = [&](int order) {
+    SceneObject* o = world.CreateObject("m" + std::to_string(serial));
+    const std::string tag = std::to_string(serial);
+    switch (order) {
+      case -5: o->AddBehaviour<OrderedRecorder<-5>>(j, tag); break;
+      case 5: o->AddBehaviour<OrderedRecorder<5>>(j, tag); break;
+      default: o->AddBehaviour<Recorder>(j, tag); break;
+    }
+    alive.push_back({order, serial++, o, o->Handle()});
+  };
+  const int orders[] = {5, 0, -5};
+  for (int batch : {1, 3, 40, 2, 1, 50}) {
+    for (int i = 0; i < batch; ++i) make(i == 0 ? -5 : orders[(serial * 7 + i) % 3]);  // one goes far forward
+    // Free every third one made so far and switch one off: their slots go to the next batch.
+    for (size_t i = 1; i < alive.size(); i += 3) world.Destroy(alive[i].object);
+    world.Step(0.01f);
+    std::erase_if(alive, [&](const Made& m) { return !world.Resolve(m.handle); });
+    alive.front().object->SetActive(false);
+    j.lines.clear();
+    world.Step(0.01f);
+    std::vector<Made> expected(alive.begin() + 1, alive.end());
+    std::stable_sort(expected.begin(), expected.end(), [](const Made& x, const Made& y) { return x.order < y.order; });
+    std::string want;
+    for (const char* hook : {".update", ".late"})
+      for (const Made& m : expected) want += (want.empty() ? "" : " ") + std::to_string(m.serial) + hook;
+    EXPECT_EQ(j.Joined(), want) << "after a batch of " << batch;
+    alive.front().object->SetActive(true);
+  }
 }

@@ -1,0 +1,242 @@
+// The world caches, versions and watch lists of the scene graph against a plain model of
+// them: a move walks only the parts of a subtree that hold something to change, and the
+// matrices are composed without the general product, so both are checked here against the
+// straightforward definitions over long random runs of edits and reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "platform/scene/transform_watch.h"
+#include "platform/scene/world.h"
+
+using namespace engine;
+
+namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+struct Placement {
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale;
+  Mat4 matrix;
+};
+
+// The world placement by its definition: the parent's, then the local values.
+Placement Expected(const SceneObject& o) {
+  const Mat4 local = Mat4::TRS(o.LocalPosition(), o.LocalRotation(), o.LocalScale());
+  if (!o.Parent()) return {o.LocalPosition(), o.LocalRotation(), o.LocalScale(), local};
+  const Placement p = Expected(*o.Parent());
+  return {p.matrix.MultiplyPoint3x4(o.LocalPosition()), (p.rotation * o.LocalRotation()).Normalized(),
+          Vec3::Scale(p.scale, o.LocalScale()), p.matrix * local};
+}
+
+// What the scene graph promises: every change of an object raises its version and those of
+// everything below by one, and lists each watched object below it, depth first, once until
+// its watch takes the list.
+class Model {
+ public:
+  Model(World& world, int watches) : world_(world) {
+    for (int i = 0; i < watches; ++i) {
+      watches_.push_back(std::make_unique<TransformWatch>(world));
+      queued_.emplace_back();
+    }
+  }
+  SceneObject* Create(SceneObject* parent) {
+    SceneObject* o = world_.CreateObject("o" + std::to_string(objects_.size()), parent);
+    objects_.push_back(o);
+    version_[o] = 1;
+    if (parent) Changed(*o);
+    return o;
+  }
+  void Changed(SceneObject& o) {
+    ++version_[&o];
+    for (size_t w = 0; w < watches_.size(); ++w)
+      if (watched_[w].count(&o) && std::find(queued_[w].begin(), queued_[w].end(), &o) == queued_[w].end())
+        queued_[w].push_back(&o);
+    for (SceneObject* c : o.Children()) Changed(*c);
+  }
+  void Watch(size_t w, SceneObject& o) {
+    watches_[w]->Watch(o);
+    watched_[w][&o] = true;
+    if (std::find(queued_[w].begin(), queued_[w].end(), &o) == queued_[w].end()) queued_[w].push_back(&o);
+  }
+  void Unwatch(size_t w, SceneObject& o) {
+    watches_[w]->Unwatch(o);
+    watched_[w].erase(&o);
+  }
+  void Layer(SceneObject& o, int layer) {
+    const bool change = o.Layer() != layer;
+    o.SetLayer(layer);
+    if (!change) return;
+    for (size_t w = 0; w < watches_.size(); ++w)
+      if (watched_[w].count(&o) && std::find(queued_[w].begin(), queued_[w].end(), &o) == queued_[w].end())
+        queued_[w].push_back(&o);
+  }
+  void Free(SceneObject& root) {
+    std::vector<SceneObject*> gone{&root};
+    for (size_t i = 0; i < gone.size(); ++i)
+      for (SceneObject* c : gone[i]->Children()) gone.push_back(c);
+    world_.Destroy(&root);
+    world_.Step(0);
+    for (SceneObject* o : gone) {
+      std::erase(objects_, o);
+      version_.erase(o);
+      for (size_t w = 0; w < watches_.size(); ++w) {
+        watched_[w].erase(o);
+        std::erase(queued_[w], o);
+      }
+    }
+  }
+  void ExpectTaken(size_t w) {
+    std::vector<SceneObject*> taken;
+    watches_[w]->Take(taken);
+    EXPECT_EQ(taken, queued_[w]) << "watch " << w;
+    queued_[w].clear();
+  }
+  void ExpectVersions() const {
+    for (SceneObject* o : objects_) EXPECT_EQ(o->TransformVersion(), version_.at(o)) << o->Name();
+  }
+  const std::vector<SceneObject*>& Objects() const { return objects_; }
+
+ private:
+  World& world_;
+  std::vector<SceneObject*> objects_;
+  std::map<SceneObject*, uint32_t> version_;
+  std::vector<std::unique_ptr<TransformWatch>> watches_;
+  std::map<SceneObject*, bool> watched_[2];
+  std::vector<std::vector<SceneObject*>> queued_;
+};
+
+void ExpectPlacement(const SceneObject& o) {
+  const Placement want = Expected(o);
+  // Read in a varying order: a position read alone must not leave a stale matrix behind.
+  EXPECT_TRUE(SameBits(o.Position(), want.position)) << o.Name();
+  EXPECT_TRUE(SameBits(o.LocalToWorld(), want.matrix)) << o.Name();
+  EXPECT_TRUE(SameBits(o.Rotation(), want.rotation)) << o.Name();
+  EXPECT_TRUE(SameBits(o.LossyScale(), want.scale)) << o.Name();
+}
+
+}  // namespace
+
+TEST(TransformCache, RandomEditsAndReadsMatchTheDefinitions) {
+  World world;
+  Model model(world, 2);
+  std::mt19937 rng(7);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  // A crowd with more children than the masks cover, and a few short chains.
+  SceneObject* crowd = model.Create(nullptr);
+  for (int i = 0; i < 70; ++i) model.Create(crowd);
+  for (int chain = 0; chain < 4; ++chain) {
+    SceneObject* top = model.Create(nullptr);
+    for (int depth = 0; depth < 5; ++depth) top = model.Create(top);
+  }
+
+  for (int step = 0; step < 6000; ++step) {
+    const auto& all = model.Objects();
+    // Often the crowd or one of its children past the masked ones.
+    const size_t kind = pick(10);
+    SceneObject& o = kind == 0                            ? *crowd
+                     : kind == 1 && crowd->ChildCount() > 64 ? *crowd->GetChild(64 + static_cast<int>(pick(crowd->ChildCount() - 64)))
+                                                          : *all[pick(all.size())];
+    switch (pick(12)) {
+      case 0:
+      case 1:
+        o.SetLocalPosition({real(-5, 5), real(-5, 5), real(-5, 5)});
+        model.Changed(o);
+        break;
+      case 2: {
+        const Quat before = o.LocalRotation();
+        o.SetLocalRotation(Quat::Euler(real(-180, 180), real(-180, 180), real(-180, 180)));
+        if (!SameBits(before, o.LocalRotation())) model.Changed(o);
+        break;
+      }
+      case 3: {
+        const Vec3 s{real(0.5f, 2), real(0.5f, 2), real(0.5f, 2)};
+        const Quat q = Quat::Euler(0, real(-90, 90), 0);
+        o.SetLocalPose(o.LocalPosition(), q, s);
+        model.Changed(o);  // random scales: never the same bits
+        break;
+      }
+      case 4: {
+        SceneObject* parent = pick(5) == 0 ? nullptr : all[pick(all.size())];
+        if (parent == o.Parent() || (parent && (parent == &o || parent->IsChildOf(&o)))) break;
+        o.SetParent(parent, pick(2) == 0);
+        model.Changed(o);
+        break;
+      }
+      case 5:
+        o.SetSiblingIndex(static_cast<int>(pick(8)));
+        break;
+      case 6:
+        model.Watch(pick(2), o);
+        break;
+      case 7:
+        model.Unwatch(pick(2), o);
+        break;
+      case 8:
+        model.Layer(o, static_cast<int>(pick(3)));
+        break;
+      case 9: {
+        const bool body = !o.IsBody();
+        o.SetBody(body);
+        model.Changed(o);
+        break;
+      }
+      case 10:
+        if (step % 7 == 0) model.ExpectTaken(pick(2));
+        ExpectPlacement(o);
+        break;
+      case 11:
+        if (step % 50 == 0 && &o != crowd && all.size() > 40) model.Free(o);
+        else ExpectPlacement(o);
+        break;
+    }
+    if (step % 500 == 0) model.ExpectVersions();
+    if (HasFailure()) FAIL() << "at step " << step;
+  }
+  model.ExpectVersions();
+  for (SceneObject* o : model.Objects()) ExpectPlacement(*o);
+  model.ExpectTaken(0);
+  model.ExpectTaken(1);
+}
+
+TEST(TransformCache, AMoveReachesAWatchedObjectBelowPartsNobodyRead) {
+  // The parts between a unit's root and a stuck arrow's collider are never read, so their
+  // caches stay stale; the root's moves must still list the collider every time.
+  World world;
+  TransformWatch watch(world);
+  SceneObject* unit = world.CreateObject("unit");
+  SceneObject* model = world.CreateObject("model", unit);
+  SceneObject* attach = world.CreateObject("attach", model);
+  SceneObject* arrow = world.CreateObject("arrow");
+  watch.Watch(*arrow);
+  arrow->SetParent(attach, true);
+  std::vector<SceneObject*> taken;
+  for (int move = 0; move < 3; ++move) {
+    watch.Take(taken);
+    const uint32_t modelVersion = model->TransformVersion();
+    unit->SetPosition({float(move), 0, 0});
+    EXPECT_EQ(model->TransformVersion(), modelVersion + 1);
+    watch.Take(taken);
+    EXPECT_EQ(taken, std::vector<SceneObject*>{arrow}) << "move " << move;
+    EXPECT_FLOAT_EQ(arrow->Position().x, float(move));
+  }
+  // Pulled out, it no longer hears of the unit's moves; still watched on its own.
+  arrow->SetParent(nullptr, true);
+  watch.Take(taken);
+  unit->SetPosition({9, 0, 0});
+  watch.Take(taken);
+  EXPECT_TRUE(taken.empty());
+  arrow->SetPosition({1, 1, 1});
+  watch.Take(taken);
+  EXPECT_EQ(taken, std::vector<SceneObject*>{arrow});
+}
