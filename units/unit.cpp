@@ -226,12 +226,17 @@ void Unit::TimerUpdate(float dt) {
 
 void Unit::ShadowUpdate() {
   if (!card || card->type != Card::Type::Unit || !shadow) return;
+  // The shadow and its ancestors (the unit's object among them) as they were last time: the
+  // same place again.
+  if (shadowGrounded_ && shadow->TransformVersion() == groundedShadowVersion_) return;
   const Vec3 at = Object().Position();
   // Set only when it changes: the shadow of a unit standing still stays put without a walk.
   const Vec3 ground{at.x, 0, at.z};
   engine::SceneObject* parent = shadow->Parent();
   const Vec3 local = parent ? parent->InverseTransformPoint(ground) : ground;
   if (!SameBits(shadow->LocalPosition(), local)) shadow->SetLocalPosition(local);
+  groundedShadowVersion_ = shadow->TransformVersion();
+  shadowGrounded_ = true;
 }
 
 void Unit::FallingUpdate(float dt) {

@@ -196,4 +196,8 @@ class Unit : public engine::Behaviour {
   engine::SceneObject* model_ = nullptr;
   engine::SceneObject* deathMesh_ = nullptr;
   engine::SceneObject* healthBarHolder_ = nullptr;
+  // The shadow's transform version when ShadowUpdate last left it on the ground: while it is
+  // unchanged, neither the shadow nor anything above it has moved, and the answer is the same.
+  uint32_t groundedShadowVersion_ = 0;
+  bool shadowGrounded_ = false;
 };
