@@ -196,8 +196,15 @@ class Unit : public engine::Behaviour {
   engine::SceneObject* model_ = nullptr;
   engine::SceneObject* deathMesh_ = nullptr;
   engine::SceneObject* healthBarHolder_ = nullptr;
-  // The shadow's transform version when ShadowUpdate last left it on the ground: while it is
-  // unchanged, neither the shadow nor anything above it has moved, and the answer is the same.
-  uint32_t groundedShadowVersion_ = 0;
-  bool shadowGrounded_ = false;
+  // What ShadowUpdate last worked out for a shadow hung on the unit's own (parentless) object:
+  // there the shadow's place depends on the object's height, turn and scale alone, not on
+  // where it stands on the ground, so a unit walking on the flat reuses it.
+  struct GroundedShadow {
+    float height = 0;
+    engine::Quat rotation;
+    engine::Vec3 scale;
+    engine::Vec3 local;
+    bool known = false;
+  };
+  GroundedShadow groundedShadow_;
 };
