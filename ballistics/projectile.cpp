@@ -191,15 +191,17 @@ void Projectile::FlyStep(float t) {
   if (!rolling) currentVelocity.y += GVar::projectileGravity * t;
   const Vec3 position = object.Position() + currentVelocity * t;
   const Vec3 heldPosition = object.LocalPosition();
-  const engine::Quat heldRotation = object.LocalRotation();
-  const engine::Quat turned = rotation.Normalized();
-  // A step that changes nothing still counts as a move, as Translate's does.
-  if (std::memcmp(&position, &heldPosition, sizeof(Vec3)) == 0 &&
-      std::memcmp(&turned, &heldRotation, sizeof(engine::Quat)) == 0) {
-    object.SetLocalPosition(position);
-  } else {
-    object.SetLocalPose(position, rotation, object.LocalScale());
+  // A step that changes nothing still counts as a move, as Translate's does. Only a step that
+  // keeps the place has its turn normalised here to see whether that stays too.
+  if (std::memcmp(&position, &heldPosition, sizeof(Vec3)) == 0) {
+    const engine::Quat heldRotation = object.LocalRotation();
+    const engine::Quat turned = rotation.Normalized();
+    if (std::memcmp(&turned, &heldRotation, sizeof(engine::Quat)) == 0) {
+      object.SetLocalPosition(position);
+      return;
+    }
   }
+  object.SetLocalPose(position, rotation, object.LocalScale());
 }
 
 void Projectile::UpdateShadow() {

@@ -226,11 +226,28 @@ void Unit::TimerUpdate(float dt) {
 
 void Unit::ShadowUpdate() {
   if (!card || card->type != Card::Type::Unit || !shadow) return;
-  const Vec3 at = Object().Position();
-  // Set only when it changes: the shadow of a unit standing still stays put without a walk.
-  const Vec3 ground{at.x, 0, at.z};
+  engine::SceneObject& root = Object();
   engine::SceneObject* parent = shadow->Parent();
-  const Vec3 local = parent ? parent->InverseTransformPoint(ground) : ground;
+  Vec3 local;
+  if (parent == &root && !root.Parent()) {
+    // The ground point less the object's place is (0, -height, 0) exactly (x - x is +0 for
+    // every finite x), and the rest of the inverse placement reads only the object's turn and
+    // scale: the same three give the same bits.
+    const Vec3 at = root.LocalPosition();
+    const engine::Quat rotation = root.LocalRotation();
+    const Vec3 scale = root.LocalScale();
+    GroundedShadow& last = groundedShadow_;
+    if (!last.known || !SameBits(last.height, at.y) || !SameBits(last.rotation, rotation) ||
+        !SameBits(last.scale, scale)) {
+      last = {at.y, rotation, scale, root.InverseTransformPoint({at.x, 0, at.z}), true};
+    }
+    local = last.local;
+  } else {
+    const Vec3 at = root.Position();
+    const Vec3 ground{at.x, 0, at.z};
+    local = parent ? parent->InverseTransformPoint(ground) : ground;
+  }
+  // Set only when it changes: the shadow of a unit standing still stays put without a walk.
   if (!SameBits(shadow->LocalPosition(), local)) shadow->SetLocalPosition(local);
 }
 

@@ -196,4 +196,15 @@ class Unit : public engine::Behaviour {
   engine::SceneObject* model_ = nullptr;
   engine::SceneObject* deathMesh_ = nullptr;
   engine::SceneObject* healthBarHolder_ = nullptr;
+  // What ShadowUpdate last worked out for a shadow hung on the unit's own (parentless) object:
+  // there the shadow's place depends on the object's height, turn and scale alone, not on
+  // where it stands on the ground, so a unit walking on the flat reuses it.
+  struct GroundedShadow {
+    float height = 0;
+    engine::Quat rotation;
+    engine::Vec3 scale;
+    engine::Vec3 local;
+    bool known = false;
+  };
+  GroundedShadow groundedShadow_;
 };

@@ -168,6 +168,10 @@ TEST(March, AUnitStandingStillKeepsItsBodyAsItIsAndStaysFoundByPhysics) {
   EXPECT_EQ(grunt->shadow->TransformVersion(), shadowVersion);
   EXPECT_EQ(arrow->TransformVersion(), arrowVersion) << "a stuck arrow rests with its unit";
   EXPECT_TRUE(foundAt(at));
+  // A shadow something else moved is set down again though its unit stands still.
+  grunt->shadow->SetPosition(at + Vec3{0, 2, 0});
+  units.Step(1);
+  EXPECT_EQ(grunt->shadow->Position(), (Vec3{at.x, 0, at.z}));
 
   grunt->currentMovementSpeed = speed;
   units.Step(60);
