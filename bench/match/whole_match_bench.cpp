@@ -5,10 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "app/sim/match_run.h"
 #include "ballistics/projectile.h"
+#include "hud/card_ui.h"
+#include "match/game_manager.h"
+#include "match/player.h"
 #include "ballistics/trajectory_tools.h"
 #include "match/content_loader.h"
 #include "menus/match_start.h"
@@ -30,21 +34,28 @@ double ThreadCpuSeconds() {
 // The campaign's last mission, 0-based as the campaign stores it.
 constexpr int kLastMission = 35;
 
-void BM_WholeMatchLastHandAgainstLastHand(benchmark::State& state) {
-  engine::LogCapture quiet;  // pools grow past their authored sizes
-  ContentLoader::Shared();
+SimOptions LastHandAgainstLastHand(uint64_t seed) {
   SimOptions options;
   options.match = true;
-  options.seed = static_cast<uint64_t>(state.range(0));
+  options.seed = seed;
   options.start.kind = MatchStart::Kind::Mission;
   options.start.mission = kLastMission;
   options.side0 = SimOptions::Side0::Computer;
   options.mission0 = kLastMission;
+  return options;
+}
+
+// Plays `options` once per iteration and reports what the matches cost, per live unit, per
+// simulated second and per frame (the frame's phases as the world measures them).
+void MeasureMatches(benchmark::State& state, const SimOptions& options,
+                    const std::function<void(int64_t, uint64_t)>& onHash = {}) {
+  engine::LogCapture quiet;  // pools grow past their authored sizes
+  ContentLoader::Shared();
   double cpu = 0, simulated = 0, unitSeconds = 0, frames = 0;
   PhaseTotals phases;
   for (auto _ : state) {
     const double start = ThreadCpuSeconds();
-    const MatchRun run = RunMatch(options);
+    const MatchRun run = RunMatch(options, onHash);
     cpu += ThreadCpuSeconds() - start;
     if (!run.ok) {
       state.SkipWithError(run.error.c_str());
@@ -71,7 +82,33 @@ void BM_WholeMatchLastHandAgainstLastHand(benchmark::State& state) {
   state.counters["late_us"] = phases.sum.late / frames;
   state.counters["render_us"] = phases.sum.render / frames;
 }
+
+void BM_WholeMatchLastHandAgainstLastHand(benchmark::State& state) {
+  MeasureMatches(state, LastHandAgainstLastHand(static_cast<uint64_t>(state.range(0))));
+}
 BENCHMARK(BM_WholeMatchLastHandAgainstLastHand)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same match with both hands spent from the first frame: no squad ever comes out, so
+// what a frame costs here (castles, defenders and their volleys, the interface, the computer
+// players' decisions) is the part of every frame that does not grow with the units.
+void BM_MatchFrameWithoutUnits(benchmark::State& state) {
+  SimOptions options = LastHandAgainstLastHand(1);
+  options.maxSeconds = 60;
+  options.hashEvery = 1;  // the callback that spends the hands runs with the frame's hash
+  MeasureMatches(state, options, [](int64_t, uint64_t) {
+    if (!GameManager::instance) return;
+    for (Player* side : GameManager::instance->players) {
+      if (!side || !side->cardUI) continue;
+      CardUI& hand = *side->cardUI;
+      for (size_t i = 0; i < hand.reserves.size(); ++i) {
+        hand.reserves[i] = 0;
+        hand.unitReady[i] = false;
+        hand.cardCooldowns[i] = 0;
+      }
+    }
+  });
+}
+BENCHMARK(BM_MatchFrameWithoutUnits)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 constexpr int kUnits = 500;
 constexpr int kProjectiles = 300;
