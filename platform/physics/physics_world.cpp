@@ -1,6 +1,7 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -57,7 +58,10 @@ void PhysicsWorld::Register(Collider& c) {
   live_.push_back(&c);
   ObjectColliders& mine = CollidersOf(c.Object());
   mine.sole = ++mine.count == 1 ? &c : nullptr;
-  if (!watch_) watch_ = std::make_unique<TransformWatch>(c.Object().GetWorld());
+  if (!watch_) {
+    world_ = &c.Object().GetWorld();
+    watch_ = std::make_unique<TransformWatch>(*world_);
+  }
   watch_->Watch(c.Object());
   // The layer is pushed again too: it may have changed while the collider was out.
   pushed_.push_back({&c.Object(), 0, -1, true});
@@ -121,28 +125,57 @@ PhysicsWorld::ObjectColliders& PhysicsWorld::CollidersOf(const SceneObject& o) {
   return byObject_[slot];
 }
 
-void PhysicsWorld::SyncTransforms() {
+void PhysicsWorld::SyncObject(SceneObject& o, ObjectColliders& mine) {
+  mine.waitingGeneration = 0;
+  if (mine.sole) {
+    Sync(size_t(mine.sole->registeredIndex_));
+    return;
+  }
+  if (mine.count == 0) return;
+  // Several colliders (or one not yet known): in the order of the object's behaviours.
+  Collider* last = nullptr;
+  int found = 0;
+  for (const auto& b : o.Behaviours()) {
+    if (!b->IsCollider()) continue;
+    auto* c = static_cast<Collider*>(b.get());
+    if (c->physics_ != this || c->registeredIndex_ < 0) continue;
+    Sync(size_t(c->registeredIndex_));
+    last = c;
+    ++found;
+  }
+  if (found == 1 && mine.count == 1) mine.sole = last;
+}
+
+void PhysicsWorld::SyncTransforms(uint32_t layerMask) {
   if (!watch_) return;
   watch_->Take(changedScratch_);
   for (SceneObject* o : changedScratch_) {
     ObjectColliders& mine = CollidersOf(*o);
-    if (mine.sole) {
-      Sync(size_t(mine.sole->registeredIndex_));
+    if (mine.count == 0) continue;
+    const int layer = o->Layer();
+    // Only an object with one known collider, still on the layer it was pushed on, may wait:
+    // the query cannot see it where it stands in the space, nor where it is now.
+    if (mine.sole && !((layerMask >> layer) & 1u) && pushed_[size_t(mine.sole->registeredIndex_)].layer == layer) {
+      const ObjectHandle h = o->Handle();
+      if (mine.waitingGeneration != h.generation) {
+        mine.waitingGeneration = h.generation;
+        waiting_[layer].push_back(h);
+        waitingLayers_ |= 1u << layer;
+      }
       continue;
     }
-    if (mine.count == 0) continue;
-    // Several colliders (or one not yet known): in the order of the object's behaviours.
-    Collider* last = nullptr;
-    int found = 0;
-    for (const auto& b : o->Behaviours()) {
-      if (!b->IsCollider()) continue;
-      auto* c = static_cast<Collider*>(b.get());
-      if (c->physics_ != this || c->registeredIndex_ < 0) continue;
-      Sync(size_t(c->registeredIndex_));
-      last = c;
-      ++found;
+    SyncObject(*o, mine);
+  }
+  for (uint32_t due = waitingLayers_ & layerMask; due != 0; due &= due - 1) {
+    const int layer = std::countr_zero(due);
+    for (ObjectHandle h : waiting_[layer]) {
+      SceneObject* o = world_->Resolve(h);
+      if (!o) continue;
+      ObjectColliders& mine = CollidersOf(*o);
+      if (mine.waitingGeneration == h.generation) SyncObject(*o, mine);  // else pushed since
     }
-    if (found == 1 && mine.count == 1) mine.sole = last;
+    waiting_[layer].clear();
+    waitingLayers_ &= ~(1u << layer);
   }
 }
 
@@ -231,7 +264,7 @@ int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, std::span<Collider*>
     return 0;
   }
   if (results.empty()) return 0;
-  SyncTransforms();
+  SyncTransforms(layerMask);
   if (idScratch_.size() < results.size()) idScratch_.resize(results.size());
   int n = space_.OverlapBox(center, halfExtents, rotation, layerMask, std::span(idScratch_.data(), results.size()));
   for (int i = 0; i < n; ++i) results[size_t(i)] = ColliderOf(idScratch_[size_t(i)]);
@@ -244,7 +277,7 @@ int PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::span<Collider*> 
     return 0;
   }
   if (results.empty()) return 0;
-  SyncTransforms();
+  SyncTransforms(layerMask);
   if (idScratch_.size() < results.size()) idScratch_.resize(results.size());
   int n = space_.OverlapSphere(center, radius, layerMask, std::span(idScratch_.data(), results.size()));
   for (int i = 0; i < n; ++i) results[size_t(i)] = ColliderOf(idScratch_[size_t(i)]);
@@ -258,7 +291,7 @@ int PhysicsWorld::BoxCastAll(Vec3 center, Vec3 halfExtents, Vec3 direction, std:
     return 0;
   }
   if (results.empty()) return 0;
-  SyncTransforms();
+  SyncTransforms(layerMask);
   if (sweepScratch_.size() < results.size()) sweepScratch_.resize(results.size());
   float distance = std::min(maxDistance, CollisionSpace::kMaxCoordinate);
   int n = space_.BoxSweep(center, halfExtents, rotation, direction, distance, layerMask,
@@ -276,7 +309,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
     Log::Warning("Raycast ignored: non-finite origin, direction or distance");
     return false;
   }
-  SyncTransforms();
+  SyncTransforms(layerMask);
   SpaceRayHit h;
   if (!space_.Raycast(origin, direction, maxDistance, layerMask, h)) return false;
   hit = {ColliderOf(h.shape), h.point, h.normal, h.distance};

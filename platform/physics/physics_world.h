@@ -55,7 +55,12 @@ class PhysicsWorld : public System {
   // Pushes the colliders whose object moved, changed layer or size since the last push.
   // Only objects the scene listed as changed are looked at, so a query after a few moves
   // does not walk every collider.
-  void SyncTransforms();
+  void SyncTransforms() { SyncTransforms(0xffffffffu); }
+  // The same for what a query on the layers of `layerMask` can see: a changed object on
+  // another layer (one it was pushed on and still is on) waits for a later query that can
+  // see it, or for the step. An object that changed layer is pushed at once, since either
+  // its old layer or its new one may be asked for.
+  void SyncTransforms(uint32_t layerMask);
   size_t ColliderCount() const { return live_.size(); }
   const ContactStepStats& LastStepStats() const { return space_.LastStepStats(); }
   CollisionSpace& Space() { return space_; }
@@ -88,9 +93,15 @@ class PhysicsWorld : public System {
   struct ObjectColliders {
     Collider* sole = nullptr;  // when count is 1 and it is known which
     int count = 0;
+    uint32_t waitingGeneration = 0;  // the object's generation while it waits in waiting_; else 0
   };
   std::vector<ObjectColliders> byObject_;
   ObjectColliders& CollidersOf(const SceneObject& o);
+  void SyncObject(SceneObject& o, ObjectColliders& mine);
+  // Changed objects not pushed yet, by the layer they are on (and were pushed on).
+  std::vector<ObjectHandle> waiting_[32];
+  uint32_t waitingLayers_ = 0;  // bit n: waiting_[n] is not empty
+  World* world_ = nullptr;      // the world of watch_
   std::vector<Collider*> known_;  // every collider with a shape, to detach them at the end
   int solverIterations_ = 6;
   int solverVelocityIterations_ = 1;

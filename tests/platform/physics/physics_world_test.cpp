@@ -261,6 +261,59 @@ TEST_F(PhysicsWorldTest, QueriesSeeChangesAtOnce) {
   EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 5, found), 0);
 }
 
+// A query pushes only what it can see; an object moved on another layer waits. It must be
+// found where it is now by a later query on its layer, by one on the layer it moved to, and
+// by the step; and a waiting object that is destroyed, or whose slot is reused, is harmless.
+TEST_F(PhysicsWorldTest, ObjectsMovedOnOtherLayersAreFoundWhereTheyAreWhenAskedFor) {
+  SceneObject* a = Sphere("a", {0, 0, 0}, 0.5f, 16);
+  SceneObject* b = Sphere("b", {0, 0, 0}, 0.5f, 17);
+  SceneObject* c = Sphere("c", {0, 0, 0}, 0.5f, 17);
+  std::array<Collider*, 8> found{};
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerBit(16) | LayerBit(17)), 3);
+  a->SetPosition({10, 0, 0});
+  b->SetPosition({20, 0, 0});
+  c->SetPosition({30, 0, 0});
+  // Layer 16 only: b and c wait.
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  // b moves on to layer 16 while waiting: the query on 16 must see it at its new place, and
+  // one on 17 must no longer find it at its old one.
+  b->SetLayer(16);
+  EXPECT_EQ(Physics::OverlapSphere({20, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  EXPECT_EQ(found[0], b->GetBehaviour<Collider>());
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerBit(17)), 0);
+  // c waits through another query, then moves again: the ray on 17 meets it at its last place.
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  c->SetPosition({40, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::Raycast({40, 5, 0}, {0, -1, 0}, hit, 10, LayerBit(17)));
+  EXPECT_EQ(hit.collider, c->GetBehaviour<Collider>());
+  EXPECT_FALSE(Physics::Raycast({30, 5, 0}, {0, -1, 0}, hit, 10, LayerBit(17)));
+  // Only the layer changes, to one not asked for: the query must not find it on the old one.
+  c->SetLayer(18);
+  EXPECT_EQ(Physics::OverlapSphere({40, 0, 0}, 0.1f, found, LayerBit(17)), 0);
+  c->SetLayer(17);
+  // Moved on 17 and destroyed while waiting; a new object takes its slot, also waiting.
+  c->SetPosition({50, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  world.DestroyImmediate(c);
+  world.Step(0.01333f);
+  SceneObject* d = Sphere("d", {60, 0, 0}, 0.5f, 17);
+  d->SetPosition({70, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  EXPECT_EQ(Physics::OverlapSphere({70, 0, 0}, 0.1f, found, LayerBit(17)), 1);
+  EXPECT_EQ(found[0], d->GetBehaviour<Collider>());
+  EXPECT_EQ(Physics::OverlapSphere({50, 0, 0}, 0.1f, found, LayerBit(17)), 0);
+  // The step pushes whatever waits: a trigger moved onto another waiting one touches it.
+  SceneObject* e = Sphere("e", {0, 0, 0}, 0.5f, 18);
+  Record(e);
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerBit(18)), 1);
+  e->SetPosition({70, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  world.Step(0.01333f);
+  EXPECT_EQ(Take(), (Journal{"e begin d", "e stay d"}));
+}
+
 // The physics picks colliders out of an object's behaviours by their kind: each of several
 // colliders on one object follows a move, and behaviours that are not colliders (before,
 // between and after them) are passed over.
