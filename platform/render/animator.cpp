@@ -10,6 +10,13 @@
 
 namespace engine {
 
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
   // States of the old controller must not be pointed at any more.
   layers_.clear();
@@ -142,12 +149,20 @@ void Animator::Apply() {
     SceneObject* o = p.object;
     if (!o) continue;
     const PartPose pose = p.posedPass == pass_ ? p.pose : PartPose{};
-    if (!p.hasLast || std::memcmp(&p.lastEuler, &pose.rotation, sizeof(Vec3)) != 0) {
+    if (!p.hasLast || !SameBits(p.lastEuler, pose.rotation)) {
       p.lastEuler = pose.rotation;
-      p.lastRotation = p.restRotation * Quat::Euler(pose.rotation);
+      const Quat q = p.restRotation * Quat::Euler(pose.rotation);
+      p.rotationFinite = q.IsFinite();
+      p.lastRotation = p.rotationFinite ? q.Normalized() : q;
       p.hasLast = true;
     }
-    o->SetLocalPose(p.restPosition + pose.position, p.lastRotation, Vec3::Scale(p.restScale, pose.scale));
+    const Vec3 position = p.restPosition + pose.position;
+    const Vec3 scale = Vec3::Scale(p.restScale, pose.scale);
+    if (!p.rotationFinite) {
+      o->SetLocalPose(position, p.lastRotation, scale);  // refuses the rotation with a warning
+      continue;
+    }
+    o->SetLocalPoseNormalized(position, p.lastRotation, scale);
   }
 }
 

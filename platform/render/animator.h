@@ -73,10 +73,12 @@ class Animator : public Behaviour {
     Quat restRotation;
     Vec3 restScale{1, 1, 1};
     // The last pose rotation (in degrees, compared bit for bit) and the local rotation made
-    // of it: parts at rest or held still skip the sines of Quat::Euler.
+    // of it, normalised as SetLocalPose would (kept as made when not finite, for SetLocalPose
+    // to refuse): parts at rest or held still skip the sines of Quat::Euler.
     Vec3 lastEuler;
     Quat lastRotation;
     bool hasLast = false;
+    bool rotationFinite = false;
     // The pose the highest layer gave it in the pass numbered `posedPass`.
     uint32_t posedPass = 0;
     PartPose pose;

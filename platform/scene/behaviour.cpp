@@ -13,6 +13,7 @@ void Behaviour::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (!object_) return;
+  object_->RaiseTreeChanges();
   if (enabled)
     object_->GetWorld().EnableBehaviour(this);
   else

@@ -62,6 +62,8 @@ class Behaviour {
 
  protected:
   Behaviour() = default;
+  // Its object, or nullptr before it is attached (in the component's own constructor).
+  SceneObject* AttachedObject() const { return object_; }
 
  private:
   friend class SceneObject;

@@ -47,6 +47,7 @@ bool SceneObject::IsDestroyed() const { return world_->MarkedForDestruction(*thi
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  RaiseTreeChanges();
   RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
@@ -122,6 +123,15 @@ void SceneObject::SetLocalScale(Vec3 s) {
 }
 
 void SceneObject::SetLocalPose(Vec3 p, Quat q, Vec3 s) {
+  if (q.IsFinite()) {
+    const Quat n = q.Normalized();
+    SetPose(p, &n, s);
+  } else {
+    SetPose(p, nullptr, s);
+  }
+}
+
+void SceneObject::SetPose(Vec3 p, const Quat* n, Vec3 s) {
   bool changed = false;
   if (!Finite(p)) {
     Log::Warning("Ignored a non-finite position for '" + name_ + "'", this);
@@ -129,10 +139,10 @@ void SceneObject::SetLocalPose(Vec3 p, Quat q, Vec3 s) {
     localPosition_ = p;
     changed = true;
   }
-  if (!q.IsFinite()) {
+  if (!n) {
     Log::Warning("Ignored a non-finite rotation for '" + name_ + "'", this);
-  } else if (const Quat n = q.Normalized(); !SameBits(n, localRotation_)) {
-    localRotation_ = n;
+  } else if (!SameBits(*n, localRotation_)) {
+    localRotation_ = *n;
     changed = true;
   }
   if (!Finite(s)) {
@@ -146,6 +156,7 @@ void SceneObject::SetLocalPose(Vec3 p, Quat q, Vec3 s) {
 
 void SceneObject::MarkTransformChanged() {
   ++versionStep_;
+  if (parent_) parent_->RaiseTreeChanges();
   InvalidateBelow();
 }
 
@@ -332,6 +343,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
   if (parent_) {
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    parent_->RaiseTreeChanges();
     parent_->ChildrenChanged();
     if (watchesBelow_) parent_->RefreshWatchesBelow();
   } else {
@@ -343,6 +355,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
   if (parent_) {
     parent_->children_.push_back(this);
     childIndex_ = static_cast<uint32_t>(parent_->children_.size() - 1);
+    parent_->RaiseTreeChanges();
     if (scene_ != parent_->scene_) SetSceneRecursive(parent_->scene_);
     if (watchesBelow_) SpreadWatchesUp();
   } else {
@@ -395,7 +408,10 @@ void SceneObject::SetSiblingIndex(int index) {
   list.erase(it);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);
-  if (parent_) parent_->ChildrenChanged();
+  if (parent_) {
+    parent_->RaiseTreeChanges();
+    parent_->ChildrenChanged();
+  }
 }
 
 void SceneObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
@@ -446,6 +462,7 @@ Behaviour* SceneObject::Attach(std::unique_ptr<Behaviour> behaviour, const Behav
   b->order_ = traits.order;
   b->isCollider_ = traits.collider;
   behaviours_.push_back(std::move(behaviour));
+  RaiseTreeChanges();
   world_->BehaviourAttached(b);
   return b;
 }

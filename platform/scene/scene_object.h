@@ -64,6 +64,10 @@ class SceneObject {
   // once instead of three times. A non-finite value is refused as its own setter does; the
   // others are still set.
   void SetLocalPose(Vec3 p, Quat q, Vec3 s);
+  // The same with the rotation already normalised: `n` is q.Normalized() of a finite q, kept
+  // by a caller that sets the same rotation again and again (an animator's part), so it is
+  // not normalised once more. What it does is what SetLocalPose(p, q, s) does.
+  void SetLocalPoseNormalized(Vec3 p, Quat n, Vec3 s) { SetPose(p, &n, s); }
 
   Vec3 Position() const {
     UpdateWorldCache();
@@ -118,6 +122,15 @@ class SceneObject {
     return v;
   }
 
+  // Grows (by one or more) whenever something in this object's subtree changes that an
+  // interface record of it compares: an object's active flag, behaviours added or switched
+  // on or off, children made, re-parented, reordered or freed, a move of anything below it
+  // (its own moves leave the subtree's placement relative to it as it was) and an element's
+  // content (NoteContentChanged). What has not moved since a record was taken needs no check.
+  uint64_t TreeChanges() const { return treeChanges_; }
+  // For components whose content an interface record compares (RectTransform::MarkChanged).
+  void NoteContentChanged() { RaiseTreeChanges(); }
+
   // --- hierarchy
   SceneObject* Parent() const { return parent_; }
   // Re-parents (nullptr: to the scene root). Keeps the world placement when
@@ -167,6 +180,10 @@ class SceneObject {
   // One change of this object's world transform: its version and all below rise by one,
   // caches below go stale, watches below hear of it.
   void MarkTransformChanged();
+  // treeChanges_ of this object and of every ancestor up by one.
+  void RaiseTreeChanges() {
+    for (SceneObject* o = this; o; o = o->parent_) ++o->treeChanges_;
+  }
   // The caches and watches part of it, without the version step.
   void InvalidateBelow();
   // After a change of parent: the version rises by one from what it was under the old one.
@@ -190,6 +207,8 @@ class SceneObject {
   void RefreshWorld() const;
   void RefreshMatrix() const;
   void RefreshActiveInHierarchy(bool parentActive);
+  // SetLocalPose's work, given the normalised rotation (nullptr: a non-finite one, refused).
+  void SetPose(Vec3 p, const Quat* n, Vec3 s);
   bool UsableDirection(Vec3 direction, const char* axis) const;
   void TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot);
   void SetSceneRecursive(Scene* scene);
@@ -215,6 +234,7 @@ class SceneObject {
   uint64_t watchedKids_ = 0;
   uint32_t childIndex_ = 0;  // its index among its parent's children
   mutable bool matrixDirty_ = true;  // localToWorld_ is stale (always when worldDirty_ is)
+  uint64_t treeChanges_ = 0;  // see TreeChanges(); raised up the chain, so next to parent_'s line
 
   World* world_;
   Scene* scene_;

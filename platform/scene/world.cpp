@@ -79,6 +79,7 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     o->parent_ = parent;
     parent->children_.push_back(o);
     o->childIndex_ = static_cast<uint32_t>(parent->children_.size() - 1);
+    parent->RaiseTreeChanges();
     o->scene_ = parent->scene_;
     o->activeInHierarchy_ = parent->activeInHierarchy_;
     o->StepVersionFrom(1);  // as if made at the root and then moved under the parent
@@ -492,6 +493,7 @@ void World::FreeObject(SceneObject* root) {
   if (root->parent_) {
     auto& siblings = root->parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), root));
+    root->parent_->RaiseTreeChanges();
     root->parent_->ChildrenChanged();
     if (root->watchesBelow_) root->parent_->RefreshWatchesBelow();
   } else {

@@ -111,6 +111,13 @@ class Canvas : public Behaviour {
     uint64_t stamp = 0;          // grows with every change seen
     uint32_t slot = 0;           // where the renderer's list keeps the panel (a hint)
     uint32_t screenSlot = 0;     // the same in the renderer's list of screen canvases
+    // The canvas object's TreeChanges() when `nodes` was last known to match the scene
+    // (stampValid), and whether any recorded element draws with a material of its own: their
+    // property versions are not told to TreeChanges(), so a canvas that compares them is
+    // checked whenever it has one.
+    uint64_t treeStamp = 0;
+    bool stampValid = false;
+    bool hasMaterials = false;
     uint8_t changedRuns = 0;     // frames in a row the comparison found a change
     uint8_t uncompared = 0;      // frames still to rebuild without comparing
     std::vector<std::pair<ObjectHandle, uint32_t>> above;  // ancestors and their behaviour counts

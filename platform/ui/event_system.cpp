@@ -532,7 +532,19 @@ bool EventSystem::RecordChanged(Canvas& canvas, bool withMaterials) {
     --record.uncompared;
     return true;
   }
+  // Nothing the record compares has changed since it last matched: every such change raises
+  // the canvas object's TreeChanges(), except a material's own version and the freeing of an
+  // object (counted in freeEpoch_).
+  const SceneObject& root = canvas.Object();
+  if (record.stampValid && record.valid && !record.alwaysRebuild && record.freeEpoch == freeEpoch_ &&
+      record.treeStamp == root.TreeChanges() && !(withMaterials && record.hasMaterials)) {
+    record.changedRuns = 0;
+    return false;
+  }
   const bool changed = !RecordHolds(canvas, withMaterials) && !UpdateRecord(canvas, withMaterials);
+  // Either way the record matches the scene as it is now.
+  record.treeStamp = root.TreeChanges();
+  record.stampValid = true;
   record.changedRuns = changed ? static_cast<uint8_t>(std::min(record.changedRuns + 1, 2)) : 0;
   if (record.changedRuns >= 2) record.uncompared = 3;
   return changed;
@@ -544,6 +556,7 @@ bool EventSystem::UpdateRecord(Canvas& canvas, bool withMaterials) {
   const uint32_t base = root.TransformVersion();
   bool same = r.valid && !r.alwaysRebuild;
   r.alwaysRebuild = false;
+  r.hasMaterials = false;
   size_t next = 0;
   // Depth first over the same objects the layout pass visits (and below disabled nested
   // canvases too: more to compare, never less).
@@ -572,6 +585,7 @@ bool EventSystem::UpdateRecord(Canvas& canvas, bool withMaterials) {
     n.moves = o.TransformVersion() - base;
     if (rt) {
       n.content = rt->ContentVersion();
+      if (rt->DrawnMaterial()) r.hasMaterials = true;
       if (withMaterials)
         if (const Material* m = rt->DrawnMaterial()) n.materialVersion = m->Version();
       // A caret blinks with time and a layout group places its children anew each pass:

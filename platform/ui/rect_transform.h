@@ -130,12 +130,16 @@ class RectTransform : public Behaviour {
   void SetDriven(Vec2 anchorMin, Vec2 anchorMax, Vec2 sizeDelta, Vec2 anchoredPosition);
   // Grows whenever something drawn for this element may look different: its own fields,
   // and (through MarkChanged) those of the graphic on its object. Moves made through the
-  // scene object are not counted here: those show in the object's TransformVersion.
+  // scene object are not counted here: those show in the object's TransformVersion. Each
+  // change is also told to the object's TreeChanges(), so an unchanged canvas skips its check.
   uint32_t ContentVersion() const { return contentVersion_; }
-  void MarkChanged() { ++contentVersion_; }
+  void MarkChanged() {
+    ++contentVersion_;
+    if (SceneObject* o = AttachedObject()) o->NoteContentChanged();
+  }
   // The graphic's own material, whose property changes count as well (nullptr: none).
   const Material* DrawnMaterial() const { return drawnMaterial_; }
-  void MarkChanged(const Material* drawnMaterial) { drawnMaterial_ = drawnMaterial, ++contentVersion_; }
+  void MarkChanged(const Material* drawnMaterial) { drawnMaterial_ = drawnMaterial, MarkChanged(); }
 
   // The frame of any object inside (or outside) a canvas, computed from its ancestors now.
   static Frame FrameOf(const SceneObject* object);
