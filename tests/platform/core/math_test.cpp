@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "platform/core/matrix.h"
 #include "platform/core/quaternion.h"
 
@@ -21,6 +25,41 @@ TEST(Quat, EulerAxesInDegrees) {
   ExpectNear(Quat::Euler(0, 0, 90) * Vec3::Right(), Vec3::Up());
   ExpectNear(Quat::Euler(30, 200, 10).EulerAngles(), {30, 200, 10});
   ExpectNear(Quat::Euler(-30, -90, 0).EulerAngles(), {330, 270, 0});
+}
+
+// Euler is the product of three AngleAxis turns; its shortcuts (unit axes taken as they
+// are, no sine for a zero angle) must not move a bit, signed zeros included: animated
+// poses and so match results are made of it.
+TEST(Quat, EulerIsTheAngleAxisProductBitForBit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float angles[] = {0.0f,   -0.0f, 1e-45f, -1e-45f, 1e-30f, 0.37f,  -3.9f, 6,     -35,  90,
+                          180,    -180,  200,    359.99f, 360,    -720.5f, 1e6f,  -3e7f, 1e38f, inf,
+                          -inf,   std::numeric_limits<float>::quiet_NaN()};
+  for (float x : angles)
+    for (float y : angles)
+      for (float z : angles) {
+        const Quat want = Quat::AngleAxis(y, Vec3::Up()) * Quat::AngleAxis(x, Vec3::Right()) *
+                          Quat::AngleAxis(z, Vec3::Forward());
+        const Quat got = Quat::Euler(x, y, z);
+        const float w4[] = {want.x, want.y, want.z, want.w}, g4[] = {got.x, got.y, got.z, got.w};
+        for (int i = 0; i < 4; ++i) {
+          if (std::isnan(w4[i])) {
+            EXPECT_TRUE(std::isnan(g4[i])) << x << " " << y << " " << z << " component " << i;
+            continue;
+          }
+          EXPECT_EQ(std::memcmp(&w4[i], &g4[i], sizeof(float)), 0)
+              << x << " " << y << " " << z << " component " << i << ": " << g4[i] << " for " << w4[i];
+        }
+      }
+  // The swing of a walking body: one axis turns, the others are ±0 as 0 × sin makes them.
+  for (int f = 0; f < 2000; ++f) {
+    const float s = std::sin(0.0123f * static_cast<float>(f));
+    const Vec3 r = Vec3{4, 0, 6} * s;
+    const Quat want = Quat::AngleAxis(r.y, Vec3::Up()) * Quat::AngleAxis(r.x, Vec3::Right()) *
+                      Quat::AngleAxis(r.z, Vec3::Forward());
+    const Quat got = Quat::Euler(r);
+    EXPECT_EQ(std::memcmp(&want, &got, sizeof(Quat)), 0) << "frame " << f;
+  }
 }
 
 TEST(Quat, LookRotationAndAngles) {
