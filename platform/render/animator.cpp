@@ -144,11 +144,13 @@ void Animator::Apply() {
       part.posedPass = pass_;
     }
   }
-  // Parts no state poses go back to rest.
+  // Parts no state poses go back to rest. The pose is read where it lies, not copied: a
+  // fresh copy on the stack read back at once in other widths (the bit comparison) stalls.
+  static const PartPose kRest{};
   for (Part& p : parts_) {
     SceneObject* o = p.object;
     if (!o) continue;
-    const PartPose pose = p.posedPass == pass_ ? p.pose : PartPose{};
+    const PartPose& pose = p.posedPass == pass_ ? p.pose : kRest;
     if (!p.hasLast || !SameBits(p.lastEuler, pose.rotation)) {
       p.lastEuler = pose.rotation;
       const Quat q = p.restRotation * Quat::Euler(pose.rotation);
