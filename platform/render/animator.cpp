@@ -56,13 +56,7 @@ void Animator::Play(std::string_view name, int layer, float normalizedTime) {
 
 void Animator::Update(float seconds) {
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-  for (Layer& l : layers_) {
-    if (!l.state) continue;
-    const AnimationClip& clip = l.state->clip;
-    l.time += seconds * speed_ * l.state->speed / clip.length;
-    if (!clip.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
-  }
-  Apply();
+  Apply(seconds);
 }
 
 void Animator::OnUpdate() { Update(engine::Time::DeltaTime()); }
@@ -97,7 +91,7 @@ int Animator::PartFor(const std::string& path) {
   return static_cast<int>(parts_.size() - 1);
 }
 
-void Animator::Apply() {
+void Animator::Apply(float seconds) {
   World& world = GetWorld();
   // Objects are only freed between passes: when none was since the last look, the parts'
   // pointers are good; otherwise each part is looked up by its handle again.
@@ -110,9 +104,13 @@ void Animator::Apply() {
     for (Part& p : parts_) p.posedPass = 0;
     pass_ = 1;
   }
+  // Each layer advances as it is posed: one pass over the layers (a layer's pose depends on
+  // its own time only).
   for (Layer& l : layers_) {
     if (!l.state) continue;
     const AnimationClip& clip = l.state->clip;
+    l.time += seconds * speed_ * l.state->speed / clip.length;
+    if (!clip.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
     float t = l.time;
     if (clip.loop) t -= std::floor(t);
     const size_t tracks = clip.tracks.size();

@@ -86,7 +86,8 @@ class Animator : public Behaviour {
   // Index in parts_ of the part at `path`, found and remembered the first time; -1 when it
   // does not exist or its object is gone.
   int PartFor(const std::string& path);
-  void Apply();
+  // Advances every layer by `seconds` (already checked) and applies the pose.
+  void Apply(float seconds);
 
   // Read every frame, so first, next to the behaviour's own state.
   float speed_ = 1;
