@@ -1,10 +1,8 @@
 #include "platform/render/trail_renderer.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/core/log.h"
-#include "platform/core/matrix.h"
 #include "platform/render/line_renderer.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/time.h"
@@ -19,51 +17,13 @@ void TrailRenderer::SetTime(float seconds) {
   time_ = seconds;
 }
 
-namespace {
-bool IsIdentityPose(const SceneObject& o) {
-  const Vec3 p = o.LocalPosition(), s = o.LocalScale();
-  const Quat q = o.LocalRotation();
-  const Vec3 zero{}, one = Vec3::One();
-  const Quat identity = Quat::Identity();
-  return std::memcmp(&p, &zero, sizeof p) == 0 && std::memcmp(&q, &identity, sizeof q) == 0 &&
-         std::memcmp(&s, &one, sizeof s) == 0;
-}
-}  // namespace
-
-Vec3 TrailRenderer::WorldPositionOf(const SceneObject& object) {
-  const SceneObject* parent = object.Parent();
-  if (!parent) return object.LocalPosition();
-  // A world matrix is the parent's times the local TRS, from the root down (Mat4's product
-  // gives the same bits as the caches' affine one); the place is that of the local position.
-  constexpr int kMaxParents = 3;
-  const SceneObject* chain[kMaxParents];
-  int parents = 0;
-  for (const SceneObject* p = parent; p; p = p->Parent()) {
-    if (parents == kMaxParents) return object.Position();
-    chain[parents++] = p;
-  }
-  const SceneObject* root = chain[parents - 1];
-  Mat4 world = Mat4::TRS(root->LocalPosition(), root->LocalRotation(), root->LocalScale());
-  for (int i = parents - 2; i >= 0; --i) {
-    if (IsIdentityPose(*chain[i])) {
-      // Times the identity, each entry comes out of its sum as 0 + itself (the other terms
-      // are products with 0, which leave a sum that is not -0 as it is): a -0 turns into +0.
-      for (float& e : world.m) e = 0.0f + e;
-    } else {
-      world = world * Mat4::TRS(chain[i]->LocalPosition(), chain[i]->LocalRotation(), chain[i]->LocalScale());
-    }
-  }
-  // Only an overflow to infinity can tell these products from the caches' (inf times a zero
-  // they leave out, or that the identity's shortcut skips); the object's own answer then.
-  const Vec3 p = world.MultiplyPoint3x4(object.LocalPosition());
-  return p.IsFinite() ? p : object.Position();
-}
-
 void TrailRenderer::OnLateUpdate() {
   const double now = engine::Time::TimeSinceStart();
   if (count_ > 0 && now - oldestTime_ > time_) DropExpired(now);
   if (!emitting_) return;
-  const Vec3 p = WorldPositionOf(Object());
+  // Read without the world caches: the projectile's model and trail below its root then stay
+  // stale, so its flight's moves stop at the root.
+  const Vec3 p = Object().PositionLeavingCaches();
   if (count_ == 0 || Vec3::Distance(newest_, p) >= minVertexDistance_) PushPoint({p, now});
 }
 

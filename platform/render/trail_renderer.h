@@ -34,12 +34,6 @@ class TrailRenderer : public RenderComponent {
 
   void OnLateUpdate() override;
   void OnDisable() override;
-  // `object`'s Position(), to the bit, worked out from the local poses up its parent chain by
-  // the operations the world caches use, without bringing those caches up to date: a trail
-  // that reads its place every frame then leaves its object's (and its parents') caches stale,
-  // and a move of the root stops there instead of walking down to them. Deeper chains than a
-  // projectile's ask the object.
-  static Vec3 WorldPositionOf(const SceneObject& object);
   void AppendGeometry(WorldGeometryBuilder& out, const CameraFrame& camera) override;
 
  private:

@@ -235,6 +235,22 @@ void ComposeAffine(const Mat4& parent, const Mat4& local, Mat4& out) {
 }
 }  // namespace
 
+namespace {
+// The world matrix of `o` as RefreshMatrix makes it, from the root down, touching no cache.
+Mat4 WorldMatrixLeavingCaches(const SceneObject& o) {
+  const Mat4 local = Mat4::TRS(o.LocalPosition(), o.LocalRotation(), o.LocalScale());
+  if (!o.Parent()) return local;
+  Mat4 world;
+  ComposeAffine(WorldMatrixLeavingCaches(*o.Parent()), local, world);
+  return world;
+}
+}  // namespace
+
+Vec3 SceneObject::PositionLeavingCaches() const {
+  if (!parent_) return localPosition_;
+  return WorldMatrixLeavingCaches(*parent_).MultiplyPoint3x4(localPosition_);
+}
+
 void SceneObject::RefreshWorld() const {
   if (parent_) {
     const Mat4& pm = parent_->LocalToWorld();

@@ -81,6 +81,10 @@ class SceneObject {
     UpdateWorldCache();
     return worldScale_;
   }
+  // Position()'s bits, worked out from the local poses up the parent chain by the same
+  // operations the world caches use, but leaving those caches as they are: an object read
+  // every frame (a trail's) then stays stale, and a move of its root need not walk down to it.
+  Vec3 PositionLeavingCaches() const;
   Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
   void SetPosition(Vec3 p);
   void SetRotation(Quat q);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <random>
 
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
@@ -179,13 +177,20 @@ TEST(LineRenderer, RibbonFollowsPointsWithWidthsAndGradientColours) {
   EXPECT_EQ(line->PositionCount(), 2);
 }
 
+// A bolt with a trail of `seconds` that takes a point every 0.05 of flight.
+TrailRenderer* BoltTrail(World& world, SceneObject*& bolt, float seconds) {
+  world.MakeCurrent();
+  bolt = world.CreateObject("Bolt");
+  auto* trail = bolt->AddBehaviour<TrailRenderer>();
+  trail->SetTime(seconds);
+  trail->SetMinVertexDistance(0.05f);
+  return trail;
+}
+
 TEST(TrailRenderer, DropsPointsWhileEmittingAndLetsThemAgeOut) {
   World world;
-  world.MakeCurrent();
-  SceneObject* o = world.CreateObject("Bolt");
-  auto* trail = o->AddBehaviour<TrailRenderer>();
-  trail->SetTime(0.1f);
-  trail->SetMinVertexDistance(0.05f);
+  SceneObject* o = nullptr;
+  TrailRenderer* trail = BoltTrail(world, o, 0.1f);
   for (int i = 0; i < 5; ++i) {
     o->SetPosition({i * 0.2f, 0, 0});
     world.Step(0.02f);
@@ -203,11 +208,8 @@ TEST(TrailRenderer, DropsPointsWhileEmittingAndLetsThemAgeOut) {
 
 TEST(TrailRenderer, KeepsEveryLivePointWhileItsStorageWrapsAndGrows) {
   World world;
-  world.MakeCurrent();
-  SceneObject* o = world.CreateObject("Bolt");
-  auto* trail = o->AddBehaviour<TrailRenderer>();
-  trail->SetTime(0.3f);
-  trail->SetMinVertexDistance(0.05f);
+  SceneObject* o = nullptr;
+  TrailRenderer* trail = BoltTrail(world, o, 0.3f);
   int frame = 0;
   auto fly = [&](int frames) {
     for (int i = 0; i < frames; ++i, ++frame) {
@@ -226,39 +228,6 @@ TEST(TrailRenderer, KeepsEveryLivePointWhileItsStorageWrapsAndGrows) {
   trail->SetTime(0.3f);
   fly(1);
   EXPECT_NEAR(trail->PointCount(), steady, 1) << "the oldest go first, whatever their place in storage";
-}
-
-// The trail works out its object's place without the world caches; it must be Position()'s
-// bits, signed zeros included, for a root, a projectile's chain (root, model at the identity,
-// trail at an offset) and chains with turned and scaled parents, and ask the object for deeper ones.
-TEST(TrailRenderer, WorksOutItsObjectsPlaceWithTheWorldCachesBits) {
-  World world;
-  world.MakeCurrent();
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> any(-3, 3), size(0.2f, 2);
-  auto randomPose = [&](SceneObject* o, bool identity) {
-    if (identity) return;
-    o->SetLocalPose({any(rng), rng() % 4 == 0 ? -0.0f : any(rng), any(rng)},
-                    Quat::Euler(any(rng) * 60, any(rng) * 60, rng() % 3 == 0 ? 0 : any(rng) * 60),
-                    rng() % 2 ? Vec3::One() : Vec3{size(rng), size(rng), size(rng)});
-  };
-  auto sameBits = [](Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  for (int depth = 0; depth <= 4; ++depth) {
-    for (int trial = 0; trial < 200; ++trial) {
-      SceneObject* o = world.CreateObject("Root");
-      randomPose(o, false);
-      for (int d = 0; d < depth; ++d) {
-        o = world.CreateObject("Part", o);
-        randomPose(o, d + 1 < depth && trial % 2 == 0);  // the projectile's model: the identity
-      }
-      if (trial % 5 == 0) o->SetLocalPosition({-0.0f, 0, -0.0f});
-      const Vec3 worked = TrailRenderer::WorldPositionOf(*o);
-      ASSERT_TRUE(sameBits(worked, o->Position())) << "depth " << depth << ", trial " << trial;
-      // Moved again, with the caches stale from the root down.
-      o->Root()->SetLocalPosition(o->Root()->LocalPosition() + Vec3{0.5f, -0.25f, 0});
-      ASSERT_TRUE(sameBits(TrailRenderer::WorldPositionOf(*o), o->Position())) << "depth " << depth;
-    }
-  }
 }
 
 TEST(Camera, ProjectsTheCentreAndRaysBackThroughIt) {

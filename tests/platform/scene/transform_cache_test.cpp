@@ -240,3 +240,36 @@ TEST(TransformCache, AMoveReachesAWatchedObjectBelowPartsNobodyRead) {
   watch.Take(taken);
   EXPECT_EQ(taken, std::vector<SceneObject*>{arrow});
 }
+
+// A place worked out without the world caches (a trail's read) must be Position()'s bits,
+// signed zeros included, for a root, a projectile's chain (root, model at the identity, trail
+// at an offset) and chains with turned and scaled parents.
+TEST(TransformCache, APositionLeavingTheCachesHasTheirBits) {
+  World world;
+  world.MakeCurrent();
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> any(-3, 3), size(0.2f, 2);
+  auto randomPose = [&](SceneObject* o, bool identity) {
+    if (identity) return;
+    o->SetLocalPose({any(rng), rng() % 4 == 0 ? -0.0f : any(rng), any(rng)},
+                    Quat::Euler(any(rng) * 60, any(rng) * 60, rng() % 3 == 0 ? 0 : any(rng) * 60),
+                    rng() % 2 ? Vec3::One() : Vec3{size(rng), size(rng), size(rng)});
+  };
+  auto sameBits = [](Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (int depth = 0; depth <= 4; ++depth) {
+    for (int trial = 0; trial < 200; ++trial) {
+      SceneObject* o = world.CreateObject("Root");
+      randomPose(o, false);
+      for (int d = 0; d < depth; ++d) {
+        o = world.CreateObject("Part", o);
+        randomPose(o, d + 1 < depth && trial % 2 == 0);  // the projectile's model: the identity
+      }
+      if (trial % 5 == 0) o->SetLocalPosition({-0.0f, 0, -0.0f});
+      const Vec3 worked = o->PositionLeavingCaches();
+      ASSERT_TRUE(sameBits(worked, o->Position())) << "depth " << depth << ", trial " << trial;
+      // Moved again, with the caches stale from the root down.
+      o->Root()->SetLocalPosition(o->Root()->LocalPosition() + Vec3{0.5f, -0.25f, 0});
+      ASSERT_TRUE(sameBits(o->PositionLeavingCaches(), o->Position())) << "depth " << depth;
+    }
+  }
+}
