@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "ballistics/projectile.h"
@@ -17,6 +16,7 @@
 #include "match/spell_data.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/same_bits.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/render/animator.h"
@@ -27,6 +27,7 @@
 #include "platform/ui/image.h"
 #include "units/unit_morale.h"
 
+using engine::SameBits;
 using engine::Vec3;
 
 namespace {
@@ -53,11 +54,6 @@ Vec3 Normalized(Vec3 v) {
 // Spherical interpolation between two directions; the shortest arc.
 Vec3 SlerpDirection(Vec3 from, Vec3 to, float t) {
   return engine::Quat::Slerp(engine::Quat::Identity(), engine::Quat::FromToRotation(from, to), t) * from;
-}
-
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 void PlayUnitEffect(AudioManager::Sound sound, float volume) {

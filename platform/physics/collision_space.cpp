@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstring>
+
+#include "platform/core/same_bits.h"
 
 namespace engine {
 namespace {
@@ -56,8 +57,6 @@ constexpr float kBroadPhaseLookAhead = 8;
 constexpr float kBroadPhaseMaxReach = 2;
 
 uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }
-
-bool SameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
 
 }  // namespace
 

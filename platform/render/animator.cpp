@@ -2,20 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/core/log.h"
+#include "platform/core/same_bits.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
 
 namespace engine {
-
-namespace {
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-}  // namespace
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
   // States of the old controller must not be pointed at any more.
@@ -120,7 +113,7 @@ void Animator::Apply(float seconds) {
       l.trackParts.assign(tracks, -1);
       l.trackPoses.assign(tracks, PartPose{});
     }
-    if (!l.posesValid || std::memcmp(&l.posedAt, &t, sizeof t) != 0) {
+    if (!l.posesValid || !SameBits(l.posedAt, t)) {
       for (size_t i = 0; i < tracks; ++i)
         if (clip.tracks[i].pose) l.trackPoses[i] = clip.tracks[i].pose(t);
       l.posedAt = t;

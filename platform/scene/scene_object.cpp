@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "platform/core/log.h"
+#include "platform/core/same_bits.h"
 #include "platform/scene/world.h"
 
 namespace engine {
@@ -80,18 +80,13 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
 
 namespace {
 bool Finite(Vec3 v) { return v.IsFinite(); }
+}  // namespace
 
 // Setting a rotation, a scale or a whole pose already there changes nothing: the subtree is
 // not walked, its versions do not rise and its caches stay valid (they were made from these
 // very bits). Compared bit for bit, so -0 against 0 still counts as a change. SetLocalPosition
-// (and SetPosition) of the same place still counts as a move: match results depend on it
-// somewhere (skipping it changes the pinned hashes), so it stays until that is understood.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-}  // namespace
-
+// (and SetPosition) of the same place still counts as a move; a caller that gains from
+// skipping one (a unit standing still) skips it itself.
 void SceneObject::SetLocalPosition(Vec3 p) {
   if (!Finite(p)) {
     Log::Warning("Ignored a non-finite position for '" + name_ + "'", this);

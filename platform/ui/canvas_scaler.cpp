@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/same_bits.h"
 #include "platform/scene/scene_object.h"
 
 namespace engine {
@@ -42,10 +42,9 @@ void CanvasScaler::SetScaleFactor(float factor) {
 
 float CanvasScaler::ComputeScale(Vec2 pixelSize) const {
   // Compared bit for bit, so the memo answers exactly what the computation would.
-  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   const Memo& m = memo_;
-  if (memoValid_ && same(m.pixelSize, pixelSize) && m.scaleMode == scaleMode_ && m.matchMode == matchMode_ &&
-      same(m.reference, reference_) && same(m.match, match_) && same(m.scaleFactor, scaleFactor_))
+  if (memoValid_ && SameBits(m.pixelSize, pixelSize) && m.scaleMode == scaleMode_ && m.matchMode == matchMode_ &&
+      SameBits(m.reference, reference_) && SameBits(m.match, match_) && SameBits(m.scaleFactor, scaleFactor_))
     return m.scale;
   memo_ = {pixelSize, scaleMode_, matchMode_, reference_, match_, scaleFactor_, Compute(pixelSize)};
   memoValid_ = true;
