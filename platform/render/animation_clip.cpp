@@ -7,19 +7,23 @@
 
 namespace engine {
 
+PartPose SwingPose::operator()(float t) const {
+  const float s = std::sin(2 * std::numbers::pi_v<float> * (cycles * t + phase));
+  return PartPose{positionAmplitude * s, rotationAmplitude * s, {1, 1, 1}};
+}
+
+PartPose BlendPose::operator()(float t) const {
+  const float k = shape.Empty() ? t : shape.Evaluate(t);
+  return PartPose{Vec3::Lerp(from.position, to.position, k), Vec3::Lerp(from.rotation, to.rotation, k),
+                  Vec3::Lerp(from.scale, to.scale, k)};
+}
+
 AnimationTrack AnimationTrack::Swing(std::string part, Vec3 rot, Vec3 pos, float cycles, float phase) {
-  return {std::move(part), [=](float t) {
-            float s = std::sin(2 * std::numbers::pi_v<float> * (cycles * t + phase));
-            return PartPose{pos * s, rot * s, {1, 1, 1}};
-          }};
+  return {std::move(part), SwingPose{rot, pos, cycles, phase}};
 }
 
 AnimationTrack AnimationTrack::Blend(std::string part, PartPose from, PartPose to, Curve shape) {
-  return {std::move(part), [=](float t) {
-            float k = shape.Empty() ? t : shape.Evaluate(t);
-            return PartPose{Vec3::Lerp(from.position, to.position, k), Vec3::Lerp(from.rotation, to.rotation, k),
-                            Vec3::Lerp(from.scale, to.scale, k)};
-          }};
+  return {std::move(part), BlendPose{from, to, std::move(shape)}};
 }
 
 void AnimatorController::AddState(std::string name, AnimationClip clip, float speed) {

@@ -20,6 +20,22 @@ struct PartPose {
   Vec3 scale{1, 1, 1};        // multiplies the rest scale
 };
 
+// The poses of the common tracks as plain data. An animator that finds one of these in a
+// track's function reads the data once and calls it directly, bit for bit the same pose.
+struct SwingPose {
+  Vec3 rotationAmplitude;
+  Vec3 positionAmplitude;
+  float cycles = 1;
+  float phase = 0;
+  PartPose operator()(float normalizedTime) const;
+};
+struct BlendPose {
+  PartPose from;
+  PartPose to;
+  Curve shape;  // empty: linear
+  PartPose operator()(float normalizedTime) const;
+};
+
 struct AnimationTrack {
   std::string part;  // path of names below the animated object ("Body/Head"); "" is the object itself
   std::function<PartPose(float normalizedTime)> pose;
@@ -37,7 +53,8 @@ struct AnimationClip {
   std::vector<AnimationTrack> tracks;
 };
 
-// Named states of a model kind, shared by all its animators.
+// Named states of a model kind, shared by all its animators. An animator reads a state's
+// clip when a layer starts playing it, so states are added before animators play them.
 class AnimatorController {
  public:
   // Replaces a state of the same name. Clips with a length <= 0 are refused with a warning.

@@ -13,11 +13,13 @@ namespace engine {
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
   // States of the old controller must not be pointed at any more.
   layers_.clear();
-  for (Part& p : parts_)
+  guardValid_ = false;
+  for (const PartName& p : partNames_)
     if (SceneObject* o = GetWorld().Resolve(p.handle)) {
-      o->SetLocalPosition(p.restPosition);
-      o->SetLocalRotation(p.restRotation);
-      o->SetLocalScale(p.restScale);
+      const Part& part = parts_[static_cast<size_t>(&p - partNames_.data())];
+      o->SetLocalPosition(part.restPosition);
+      o->SetLocalRotation(part.restRotation);
+      o->SetLocalScale(part.restScale);
     }
   controller_ = std::move(controller);
 }
@@ -62,9 +64,9 @@ void Animator::SetSpeed(float speed) {
   speed_ = speed;
 }
 
-int Animator::PartFor(const std::string& path) {
-  for (size_t i = 0; i < parts_.size(); ++i)
-    if (partPaths_[i] == path) return parts_[i].object ? static_cast<int>(i) : -1;
+int Animator::PartIndex(const std::string& path) {
+  for (size_t i = 0; i < partNames_.size(); ++i)
+    if (partNames_[i].path == path) return static_cast<int>(i);
   SceneObject* o = path.empty() ? &Object() : Object().Find(path);
   if (!o) {
     if (std::find(warned_.begin(), warned_.end(), path) == warned_.end()) {
@@ -74,74 +76,146 @@ int Animator::PartFor(const std::string& path) {
     return -1;
   }
   Part part;
-  part.handle = o->Handle();
   part.object = o;
   part.restPosition = o->LocalPosition();
   part.restRotation = o->LocalRotation();
   part.restScale = o->LocalScale();
   parts_.push_back(part);
-  partPaths_.push_back(path);
+  partNames_.push_back({path, o->Handle()});
+  allSet_ = false;  // not set yet
+  if (o == &Object()) selfPart_ = true;
   return static_cast<int>(parts_.size() - 1);
 }
 
+void Animator::Start(Layer& l) {
+  const AnimationClip& clip = l.state->clip;
+  l.posedState = l.state;
+  l.length = clip.length;
+  l.speed = l.state->speed;
+  l.loop = clip.loop;
+  l.posesValid = false;
+  l.tracks.assign(clip.tracks.size(), Track{});
+  for (size_t i = 0; i < clip.tracks.size(); ++i) {
+    const auto& pose = clip.tracks[i].pose;
+    Track& t = l.tracks[i];
+    if (!pose) continue;
+    if (++serials_ == 0) serials_ = 1;  // 0 stays "at rest"
+    t.serial = serials_;
+    if (const SwingPose* swing = pose.target<SwingPose>()) {
+      t.kind = Track::Kind::Swing;
+      t.swing = *swing;
+    } else if (const BlendPose* blend = pose.target<BlendPose>()) {
+      t.kind = Track::Kind::Blend;
+      t.blend = blend;
+    } else {
+      t.kind = Track::Kind::Function;
+      t.function = &pose;
+    }
+  }
+}
+
+bool Animator::Untouched() const {
+  if (!guardValid_ || Object().TreeChanges() != guardTree_) return false;
+  if (!selfPart_) return true;
+  const SceneObject* parent = Object().Parent();
+  return parent && parent == guardParent_ && parent->TreeChanges() == guardParentTree_;
+}
+
+void Animator::TakeGuard(bool checkParts) {
+  const SceneObject& self = Object();
+  guardTree_ = self.TreeChanges();
+  guardParent_ = self.Parent();
+  guardParentTree_ = guardParent_ ? guardParent_->TreeChanges() : 0;
+  if (!checkParts) return;
+  guardValid_ = true;
+  for (const Part& p : parts_)
+    if (p.object && p.object != &self && !p.object->IsChildOf(&self)) guardValid_ = false;
+}
+
 void Animator::Apply(float seconds) {
-  World& world = GetWorld();
+  // The parts are read only after the layers: ask for their lines now, so that the two
+  // cache misses (and the tracks') overlap instead of following one another.
+  for (const Layer& l : layers_) __builtin_prefetch(&l);
+  for (const Part& p : parts_) __builtin_prefetch(&p);
+  if (!world_) world_ = &GetWorld();
   // Objects are only freed between passes: when none was since the last look, the parts'
   // pointers are good; otherwise each part is looked up by its handle again.
-  if (partsCheckedAt_ != world.FreedCount()) {
-    for (Part& p : parts_) p.object = world.Resolve(p.handle);
-    partsCheckedAt_ = world.FreedCount();
+  bool intact = true;
+  if (partsCheckedAt_ != world_->FreedCount()) {
+    for (size_t i = 0; i < parts_.size(); ++i) parts_[i].object = world_->Resolve(partNames_[i].handle);
+    partsCheckedAt_ = world_->FreedCount();
+    intact = false;
   }
   // A new pass number marks this pass's poses (0 stays "never"). A higher layer wins.
   if (++pass_ == 0) {
     for (Part& p : parts_) p.posedPass = 0;
+    for (Layer& l : layers_)
+      for (Track& t : l.tracks) t.evaluatedPass = 0;
     pass_ = 1;
   }
   // Each layer advances as it is posed: one pass over the layers (a layer's pose depends on
   // its own time only).
+  bool evaluated = false;
   for (Layer& l : layers_) {
     if (!l.state) continue;
-    const AnimationClip& clip = l.state->clip;
-    l.time += seconds * speed_ * l.state->speed / clip.length;
-    if (!clip.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
+    if (l.posedState != l.state) Start(l);
+    __builtin_prefetch(l.tracks.data());
+    l.time += seconds * speed_ * l.speed / l.length;
+    if (!l.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
     float t = l.time;
-    if (clip.loop) t -= std::floor(t);
-    const size_t tracks = clip.tracks.size();
-    if (l.posedState != l.state) {
-      l.posedState = l.state;
-      l.posesValid = false;
-      l.trackParts.assign(tracks, -1);
-      l.trackPoses.assign(tracks, PartPose{});
-    }
+    if (l.loop) t -= std::floor(t);
     if (!l.posesValid || !SameBits(l.posedAt, t)) {
-      for (size_t i = 0; i < tracks; ++i)
-        if (clip.tracks[i].pose) l.trackPoses[i] = clip.tracks[i].pose(t);
+      for (Track& track : l.tracks) {
+        switch (track.kind) {
+          case Track::Kind::None: continue;
+          case Track::Kind::Swing: track.pose = track.swing(t); break;
+          case Track::Kind::Blend: track.pose = (*track.blend)(t); break;
+          case Track::Kind::Function: track.pose = (*track.function)(t); break;
+        }
+        track.evaluatedPass = pass_;
+      }
       l.posedAt = t;
       l.posesValid = true;
+      evaluated = true;
     }
-    for (size_t i = 0; i < tracks; ++i) {
-      if (!clip.tracks[i].pose) continue;
-      // A part once found keeps its path; it only has to be alive still (as PartFor asks).
-      int& known = l.trackParts[i];
-      int index;
-      if (known >= 0) {
-        index = parts_[static_cast<size_t>(known)].object ? known : -1;
-      } else {
-        index = known = PartFor(clip.tracks[i].part);
+    for (size_t i = 0; i < l.tracks.size(); ++i) {
+      Track& track = l.tracks[i];
+      if (track.kind == Track::Kind::None) continue;
+      // A path once known keeps its part; it only has to be alive still.
+      // A path not found yet is looked for again each pass (a part found now is not set
+      // yet, so the pass sets parts).
+      if (track.part < 0) {
+        track.part = PartIndex(l.state->clip.tracks[i].part);
+        if (track.part < 0) continue;
       }
-      if (index < 0) continue;
-      Part& part = parts_[static_cast<size_t>(index)];
-      part.pose = l.trackPoses[i];
+      Part& part = parts_[static_cast<size_t>(track.part)];
+      if (!part.object) continue;
+      part.winner = &track;
       part.posedPass = pass_;
     }
   }
-  // Parts no state poses go back to rest. The pose is read where it lies, not copied: a
-  // fresh copy on the stack read back at once in other widths (the bit comparison) stalls.
+  // A pass that evaluated nothing, with every part where the last pass left it, has
+  // nothing to set.
+  if (!evaluated && intact && allSet_ && Untouched()) return;
+
+  // Parts no state poses go back to rest; the others are set again unless their pose is
+  // the very one they were last set to and nothing has touched them since. The pose is
+  // read where it lies, not copied: a fresh copy on the stack read back at once in other
+  // widths (the bit comparison) stalls.
   static const PartPose kRest{};
+  int untouched = intact ? -1 : 0;  // -1: not asked yet
+  bool moved = false;
+  allSet_ = true;
   for (Part& p : parts_) {
     SceneObject* o = p.object;
     if (!o) continue;
-    const PartPose& pose = p.posedPass == pass_ ? p.pose : kRest;
+    const Track* winner = p.posedPass == pass_ ? p.winner : nullptr;
+    const uint32_t from = winner ? winner->serial : 0;
+    if (p.setFinite && p.setFrom == from && (!winner || winner->evaluatedPass != pass_)) {
+      if (untouched < 0) untouched = Untouched() ? 1 : 0;
+      if (untouched) continue;
+    }
+    const PartPose& pose = winner ? winner->pose : kRest;
     if (!p.hasLast || !SameBits(p.lastEuler, pose.rotation)) {
       p.lastEuler = pose.rotation;
       const Quat q = p.restRotation * Quat::Euler(pose.rotation);
@@ -151,11 +225,22 @@ void Animator::Apply(float seconds) {
     }
     const Vec3 position = p.restPosition + pose.position;
     const Vec3 scale = Vec3::Scale(p.restScale, pose.scale);
+    p.setFrom = from;
+    p.setFinite = p.rotationFinite && position.IsFinite() && scale.IsFinite();
+    allSet_ = allSet_ && p.setFinite;
+    moved = true;
     if (!p.rotationFinite) {
       o->SetLocalPose(position, p.lastRotation, scale);  // refuses the rotation with a warning
       continue;
     }
     o->SetLocalPoseNormalized(position, p.lastRotation, scale);
+  }
+  // The guard still holds when this pass set nothing and found things untouched; when it
+  // found them untouched, nothing was re-parented either.
+  if (untouched != 1) {
+    TakeGuard(true);
+  } else if (moved) {
+    TakeGuard(false);
   }
 }
 

@@ -6,6 +6,8 @@
 // parts they pose.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -53,50 +55,92 @@ class Animator : public Behaviour {
   void OnUpdate() override;
 
  private:
+  // A track of the state a layer plays, read from the clip when the layer starts the state
+  // (the controller is not touched again while it plays): a swing as plain data, a blend
+  // or any other pose through the clip's own functor. `pose` is its pose at the layer's
+  // clip time `Layer::posedAt`, evaluated in pass `evaluatedPass`.
+  struct Track {
+    enum class Kind : uint8_t { None, Swing, Blend, Function };
+    Kind kind = Kind::None;
+    int part = -1;            // index in parts_ once its path is known (found, maybe freed since)
+    uint32_t serial = 0;      // names this track among all the animator made (0 is "at rest")
+    uint32_t evaluatedPass = 0;
+    PartPose pose;
+    SwingPose swing;
+    const BlendPose* blend = nullptr;
+    const std::function<PartPose(float)>* function = nullptr;
+  };
   struct Layer {
     const AnimatorController::State* state = nullptr;
     float time = 0;  // normalised, unbounded for loops
-    // What the last pose of `posedState` found: each track's part (its index in parts_, -1
-    // until found) and its pose at clip time `posedAt`. Poses are functions of the clip
-    // time alone, so a layer whose time stands still (a held one-shot, speed 0) is not
-    // evaluated again.
+    // The clip of `posedState` as read when the layer started it. Poses are functions of
+    // the clip time alone, so a layer whose time stands still (a held one-shot, speed 0)
+    // is not evaluated again.
     const AnimatorController::State* posedState = nullptr;
-    float posedAt = 0;
+    float length = 1;
+    float speed = 1;
+    bool loop = true;
     bool posesValid = false;
-    std::vector<int> trackParts;
-    std::vector<PartPose> trackPoses;
+    float posedAt = 0;
+    std::vector<Track> tracks;
   };
   struct Part {
-    ObjectHandle handle;
-    SceneObject* object = nullptr;  // what `handle` resolved to when the world's FreedCount() was partsCheckedAt_
-    Vec3 restPosition;
-    Quat restRotation;
-    Vec3 restScale{1, 1, 1};
+    SceneObject* object = nullptr;  // what its handle resolved to when the world's FreedCount() was partsCheckedAt_
+    // This pass's pose: the highest layer's track in the pass numbered `posedPass`.
+    const Track* winner = nullptr;
+    uint32_t posedPass = 0;
+    // The serial of the track whose pose it was last set to (0: rest), and whether that
+    // setting was all finite (else it is set again every pass, to be refused again).
+    uint32_t setFrom = 0;
+    bool setFinite = false;
     // The last pose rotation (in degrees, compared bit for bit) and the local rotation made
     // of it, normalised as SetLocalPose would (kept as made when not finite, for SetLocalPose
     // to refuse): parts at rest or held still skip the sines of Quat::Euler.
-    Vec3 lastEuler;
-    Quat lastRotation;
     bool hasLast = false;
     bool rotationFinite = false;
-    // The pose the highest layer gave it in the pass numbered `posedPass`.
-    uint32_t posedPass = 0;
-    PartPose pose;
+    Vec3 lastEuler;
+    Quat lastRotation;
+    Vec3 restPosition;
+    Vec3 restScale{1, 1, 1};
+    Quat restRotation;
   };
-  // Index in parts_ of the part at `path`, found and remembered the first time; -1 when it
-  // does not exist or its object is gone.
-  int PartFor(const std::string& path);
+  struct PartName {
+    std::string path;
+    ObjectHandle handle;
+  };
+  // Index in parts_ of the part at `path` (its object may have been freed since), found and
+  // remembered the first time; -1 when no object is there.
+  int PartIndex(const std::string& path);
+  // Reads the clip of the layer's state into its tracks.
+  void Start(Layer& layer);
   // Advances every layer by `seconds` (already checked) and applies the pose.
   void Apply(float seconds);
+  // Nothing below the animated object (nor the object itself, when it is a part) was set,
+  // moved, made, freed or re-parented since the guard was taken after the last pass, so
+  // every part still holds what that pass gave it.
+  bool Untouched() const;
+  // Takes the guard after a pass; `checkParts`: whether every part lies below the object
+  // has to be found out again (else it is known to be as it was).
+  void TakeGuard(bool checkParts);
 
   // Read every frame, so first, next to the behaviour's own state.
   float speed_ = 1;
   uint32_t pass_ = 0;
   uint64_t partsCheckedAt_ = ~uint64_t{0};
-  std::shared_ptr<const AnimatorController> controller_;
+  World* world_ = nullptr;  // the object's, kept: an object never changes worlds
   std::vector<Layer> layers_;
   std::vector<Part> parts_;
-  std::vector<std::string> partPaths_;  // by part
+  // The guard: TreeChanges() of the object and, when the object is a part itself, of its
+  // parent, after the last pass; valid while every part lies below the object.
+  bool guardValid_ = false;
+  bool selfPart_ = false;
+  bool allSet_ = false;  // every part was set in the last pass that set parts, all finite
+  uint64_t guardTree_ = 0;
+  const SceneObject* guardParent_ = nullptr;
+  uint64_t guardParentTree_ = 0;
+  uint32_t serials_ = 0;
+  std::shared_ptr<const AnimatorController> controller_;
+  std::vector<PartName> partNames_;  // by part
   std::vector<std::string> warned_;
 };
 

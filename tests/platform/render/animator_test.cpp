@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/core/log.h"
 #include "platform/render/animator.h"
@@ -230,4 +234,300 @@ TEST_F(AnimatorFixture, APartWhoseObjectIsFreedIsLeftAloneAndItsPathIsNotTakenAg
   EXPECT_EQ(again->TransformVersion(), version + 1) << "moved with the body only";
   EXPECT_NEAR(body->LocalPosition().y, 1.35f, 1e-5f) << "the other parts play on";
   EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+}
+
+// A held pose sets nothing while nothing changes, but whatever touches a part in between is
+// undone on the next pass: the animated object itself moved, a part moved after it left the
+// model, a part named as the path a track was looking for, and a refused pose refused again.
+TEST_F(AnimatorFixture, AHeldPoseIsLaidAgainOnWhateverTouchedItsParts) {
+  SceneObject* holder = world.CreateObject("Holder");
+  model->SetParent(holder, false);
+  SceneObject* tip = world.CreateObject("Tip", body);
+  auto c = std::make_shared<AnimatorController>();
+  AnimationClip hold{0.5f, false, {}};
+  hold.tracks.push_back(AnimationTrack::Blend("", {}, {{0, -0.5f, 0}, {0, 0, 80}, {1, 1, 1}}));
+  hold.tracks.push_back(AnimationTrack::Blend("Body/Arm", {}, {{}, {90, 0, 0}, {1, 1, 1}}));
+  hold.tracks.push_back(AnimationTrack::Blend("Body/Tail", {}, {{0, 0, 1}, {}, {1, 1, 1}}));
+  c->AddState("Hold", hold);
+  AnimationClip broken{0.5f, false, {}};
+  broken.tracks.push_back(AnimationTrack::Blend("Body", {}, {{std::numeric_limits<float>::infinity(), 0, 0}, {}, {1, 1, 1}}));
+  c->AddState("Broken", broken);
+  animator->SetController(c);
+  animator->Play("Hold", 0, 0);
+  animator->Update(1.0f);
+  const Vec3 modelAt = model->LocalPosition();
+  const Quat armTurn = arm->LocalRotation();
+  const uint32_t still = arm->TransformVersion();
+  animator->Update(0.1f);
+  EXPECT_EQ(arm->TransformVersion(), still);
+
+  model->SetLocalPosition({5, 5, 5});
+  animator->Update(0.1f);
+  EXPECT_EQ(model->LocalPosition(), modelAt) << "the animated object is a part too";
+
+  SceneObject* elsewhere = world.CreateObject("Elsewhere");
+  arm->SetParent(elsewhere, false);
+  animator->Update(0.1f);
+  arm->SetLocalRotation(Quat::Euler(0, 0, 45));
+  animator->Update(0.1f);
+  EXPECT_EQ(arm->LocalRotation(), armTurn) << "a part that left the model is still posed";
+
+  tip->SetName("Tail");  // a rename is no change of the tree
+  animator->Update(0.1f);
+  EXPECT_EQ(tip->LocalPosition(), (Vec3{0, 0, 1})) << "found on the next pass";
+
+  LogCapture log;
+  animator->Play("Broken", 1, 1);
+  animator->Update(0.1f);
+  animator->Update(0.1f);
+  animator->Update(0);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 3) << "the body's position is refused every pass";
+}
+
+// ---------------------------------------------------------------- against a plain reference
+
+namespace {
+
+// What an animator does, written out plainly: every layer advances, every track with a pose
+// is evaluated through its function, the highest layer wins, and every part ever found is
+// set to rest plus its pose through SetLocalPose, every pass.
+class ReferencePoser {
+ public:
+  ReferencePoser(SceneObject& root, std::shared_ptr<const AnimatorController> c) : root_(root), controller_(std::move(c)) {}
+
+  void SetController(std::shared_ptr<const AnimatorController> c) {
+    layers_.clear();
+    for (Part& p : parts_)
+      if (SceneObject* o = root_.GetWorld().Resolve(p.handle)) {
+        o->SetLocalPosition(p.restPosition);
+        o->SetLocalRotation(p.restRotation);
+        o->SetLocalScale(p.restScale);
+      }
+    controller_ = std::move(c);
+  }
+  void Play(const std::string& name, int layer, float time) {
+    const AnimatorController::State* s = controller_->Find(name);
+    if (!s || layer < -1) return;
+    if (layer == -1) layer = 0;
+    if (layer >= static_cast<int>(layers_.size())) layers_.resize(static_cast<size_t>(layer) + 1);
+    Layer& l = layers_[static_cast<size_t>(layer)];
+    if (time == Animator::kKeepTime) {
+      if (l.state != s) l.time = 0;
+    } else {
+      l.time = std::isfinite(time) ? time : 0;
+    }
+    l.state = s;
+  }
+  void SetSpeed(float speed) { speed_ = speed; }
+  void Update(float seconds) {
+    std::vector<std::pair<int, PartPose>> posed;
+    for (Layer& l : layers_) {
+      if (!l.state) continue;
+      const AnimationClip& clip = l.state->clip;
+      l.time += seconds * speed_ * l.state->speed / clip.length;
+      if (!clip.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
+      float t = l.time;
+      if (clip.loop) t -= std::floor(t);
+      for (const AnimationTrack& track : clip.tracks) {
+        if (!track.pose) continue;
+        const int part = PartFor(track.part);
+        if (part >= 0) posed.emplace_back(part, track.pose(t));
+      }
+    }
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      SceneObject* o = root_.GetWorld().Resolve(parts_[i].handle);
+      if (!o) continue;
+      PartPose pose;
+      for (const auto& [part, p] : posed)
+        if (part == static_cast<int>(i)) pose = p;
+      const Part& rest = parts_[i];
+      o->SetLocalPose(rest.restPosition + pose.position, rest.restRotation * Quat::Euler(pose.rotation),
+                      Vec3::Scale(rest.restScale, pose.scale));
+    }
+  }
+
+ private:
+  struct Layer {
+    const AnimatorController::State* state = nullptr;
+    float time = 0;
+  };
+  struct Part {
+    std::string path;
+    ObjectHandle handle;
+    Vec3 restPosition, restScale;
+    Quat restRotation;
+  };
+  int PartFor(const std::string& path) {
+    for (size_t i = 0; i < parts_.size(); ++i)
+      if (parts_[i].path == path) return root_.GetWorld().Resolve(parts_[i].handle) ? static_cast<int>(i) : -1;
+    SceneObject* o = path.empty() ? &root_ : root_.Find(path);
+    if (!o) return -1;
+    parts_.push_back({path, o->Handle(), o->LocalPosition(), o->LocalScale(), o->LocalRotation()});
+    return static_cast<int>(parts_.size() - 1);
+  }
+  SceneObject& root_;
+  std::shared_ptr<const AnimatorController> controller_;
+  float speed_ = 1;
+  std::vector<Layer> layers_;
+  std::vector<Part> parts_;
+};
+
+// Two copies of one model under a holder each: one posed by an Animator, one by the reference.
+struct Twin {
+  SceneObject* holder;
+  SceneObject* model;
+  SceneObject* outside;  // where a part is moved out of the model
+  std::vector<SceneObject*> objects;  // model, body, arm, gear, then anything made later
+};
+
+Twin MakeTwin(World& world, const char* name) {
+  Twin t;
+  t.holder = world.CreateObject(std::string(name) + " Holder");
+  t.outside = world.CreateObject(std::string(name) + " Outside");
+  t.model = world.CreateObject("Model", t.holder);
+  SceneObject* body = world.CreateObject("Body", t.model);
+  body->SetLocalPosition({0, 1, 0});
+  body->SetLocalRotation(Quat::Euler(0, 30, 0));
+  SceneObject* arm = world.CreateObject("Arm", body);
+  arm->SetLocalScale({1, 2, 1});
+  SceneObject* gear = world.CreateObject("Gear", t.model);
+  gear->SetLocalRotation(Quat::Euler(10, 0, -20));
+  t.objects = {t.model, body, arm, gear};
+  return t;
+}
+
+std::shared_ptr<AnimatorController> TwinController(bool other) {
+  auto c = std::make_shared<AnimatorController>();
+  AnimationClip move{0.7f, true, {}};
+  move.tracks.push_back(AnimationTrack::Swing("Body", {4, 0, other ? 2.0f : 0.0f}, {0, 0.05f, 0}, 2));
+  move.tracks.push_back(AnimationTrack::Swing("Gear", {4, 0, 6}, {0, 0.05f, 0}, 2, 0.1f));
+  c->AddState("Move", move);
+  AnimationClip strike{0.5f, false, {}};
+  strike.tracks.push_back(AnimationTrack::Swing("Gear", {0, 0, -35}, {}, 0.5f));
+  c->AddState("Strike", strike, 1.5f);
+  AnimationClip fall{0.8f, false, {}};
+  fall.tracks.push_back(AnimationTrack::Blend("", {}, {{0, -0.4f, 0}, {0, 0, 85}, {1, 1, 1}}));
+  c->AddState("Fall", fall);
+  AnimationClip shaped{0.4f, false, {}};
+  shaped.tracks.push_back(AnimationTrack::Blend("Body/Arm", {{0, 0.25f, 0}, {0, 0, 20}, {1, 1, 1}}, {},
+                                                Curve::Linear(0, 0, 1, 1)));
+  c->AddState("Shaped", shaped);
+  AnimationClip wobble{1.3f, true, {}};
+  wobble.tracks.push_back({"Body/Arm", [](float t) { return PartPose{{t, 0, 0}, {0, 90 * t, 0}, {1, 1 + t, 1}}; }});
+  wobble.tracks.push_back({"Body/Tail", [](float t) { return PartPose{{0, t, 0}, {}, {1, 1, 1}}; }});
+  wobble.tracks.push_back({"Gear", {}});  // no pose: poses nothing
+  c->AddState("Wobble", wobble, other ? 2.0f : 1.0f);
+  AnimationClip idle{2, true, {}};
+  idle.tracks.push_back(AnimationTrack::Swing("Body", {0, 0, 0}, {0, 0.015f, 0}, 1));
+  c->AddState("Idle", idle);
+  AnimationClip still{1, true, {}};
+  still.tracks.push_back(AnimationTrack::Blend("Gear", {{}, {0, 0, 25}, {1, 1, 1}}, {{}, {0, 0, 25}, {1, 1, 1}}));
+  c->AddState("Still", still);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  AnimationClip broken{0.5f, false, {}};
+  broken.tracks.push_back({"Body", [nan](float t) { return PartPose{{0, t, 0}, {nan, 0, 0}, {1, 1, 1}}; }});
+  broken.tracks.push_back(AnimationTrack::Blend("Gear", {}, {{inf, 0, 0}, {0, 0, 0}, {1, 1, 1}}));
+  c->AddState("Broken", broken);
+  return c;
+}
+
+}  // namespace
+
+// A long run of plays, switches, layers, speeds (0 and backwards too), held poses, hand moves,
+// a part moved out of the model, a part made late, freed parts and non-finite poses: every
+// object's local pose and transform version stay what the plain reference gives, bit for bit.
+TEST(AnimatorAgainstReference, EveryPoseAndVersionMatchesThroughALongRun) {
+  World world;
+  world.MakeCurrent();
+  LogCapture log;
+  const auto controller = TwinController(false), other = TwinController(true);
+  Twin a = MakeTwin(world, "A"), b = MakeTwin(world, "B");
+  auto* animator = a.model->AddBehaviour<Animator>(controller);
+  animator->SetEnabled(false);  // driven by hand, with the reference
+  ReferencePoser reference(*b.model, controller);
+
+  const std::vector<std::string> states = {"Move", "Strike", "Fall", "Shaped", "Wobble", "Idle", "Still", "Broken"};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  auto both = [&](auto&& f) {
+    f(a);
+    f(b);
+  };
+  int frames = 0, refused = 0;
+  for (int frame = 0; frame < 6000; ++frame) {
+    const uint32_t roll = next(1000);
+    if (roll < 30) {
+      const std::string& s = states[next(static_cast<uint32_t>(states.size()))];
+      const int layer = static_cast<int>(next(4)) - 1;
+      const float time = next(3) == 0 ? Animator::kKeepTime : static_cast<float>(next(100)) / 80.0f;
+      animator->Play(s, layer, time);
+      reference.Play(s, layer, time);
+    } else if (roll < 36) {
+      const float speed = std::array{1.0f, 0.0f, 2.5f, -1.0f, 0.5f}[next(5)];
+      animator->SetSpeed(speed);
+      reference.SetSpeed(speed);
+    } else if (roll < 40) {
+      // Something else turns or moves a part (or the model itself) between passes.
+      const size_t i = next(static_cast<uint32_t>(a.objects.size()));
+      const Vec3 p{static_cast<float>(next(10)), 0, 1};
+      both([&](Twin& t) {
+        if (t.objects[i]) t.objects[i]->SetLocalPosition(p);
+      });
+      if (next(2)) both([&](Twin& t) {
+        if (t.objects[i]) t.objects[i]->SetLocalRotation(Quat::Euler(0, static_cast<float>(i) * 7, 0));
+      });
+    } else if (roll < 42) {
+      const bool back = next(2) != 0;
+      animator->SetController(back ? controller : other);
+      reference.SetController(back ? controller : other);
+    } else if (roll < 43) {
+      both([](Twin& t) { t.holder->SetLocalPosition(t.holder->LocalPosition() + Vec3{0.5f, 0, 0}); });
+    } else if (roll == 43 && frame > 2000) {
+      both([](Twin& t) { t.objects[3]->SetParent(t.outside, true); });  // the gear leaves the model
+    }
+    if (frame == 1500)
+      both([&world](Twin& t) { t.objects.push_back(world.CreateObject("Tail", t.objects[1])); });
+    if (frame == 3000) {
+      // The arm goes; what was made in its place under the body is not the part that was found.
+      both([&world](Twin& t) {
+        world.Destroy(t.objects[2]);
+        t.objects[2] = nullptr;
+      });
+      world.Step(0);
+      both([&world](Twin& t) { t.objects.push_back(world.CreateObject("Arm", t.objects[1])); });
+    }
+    if (frame == 4500) both([](Twin& t) { t.model->SetParent(t.outside, false); });
+    const float dt = std::array{1 / 60.0f, 0.0f, 1 / 30.0f, 0.25f}[next(8) / 2 % 4];
+    // Refused poses are refused again every pass, by both.
+    auto refusals = [&log] {
+      int n = 0;
+      for (const LogLine& line : log.Lines()) n += line.text.find("non-finite") != std::string::npos;
+      log.Clear();
+      return n;
+    };
+    refusals();
+    animator->Update(dt);
+    const int refusedByAnimator = refusals();
+    reference.Update(dt);
+    ASSERT_EQ(refusedByAnimator, refusals()) << "at frame " << frame;
+    refused += refusedByAnimator;
+    ++frames;
+    ASSERT_EQ(a.objects.size(), b.objects.size());
+    for (size_t i = 0; i < a.objects.size(); ++i) {
+      if (!a.objects[i]) continue;
+      const SceneObject& x = *a.objects[i];
+      const SceneObject& y = *b.objects[i];
+      const Vec3 xp = x.LocalPosition(), yp = y.LocalPosition(), xs = x.LocalScale(), ys = y.LocalScale();
+      const Quat xq = x.LocalRotation(), yq = y.LocalRotation();
+      ASSERT_TRUE(std::memcmp(&xp, &yp, sizeof xp) == 0 && std::memcmp(&xq, &yq, sizeof xq) == 0 &&
+                  std::memcmp(&xs, &ys, sizeof xs) == 0)
+          << "object " << i << " at frame " << frame;
+      ASSERT_EQ(x.TransformVersion(), y.TransformVersion()) << "object " << i << " at frame " << frame;
+    }
+  }
+  EXPECT_EQ(frames, 6000);
+  EXPECT_GT(refused, 0) << "the broken state was played";
 }
