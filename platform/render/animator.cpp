@@ -12,7 +12,9 @@ namespace engine {
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
   // States of the old controller must not be pointed at any more.
-  layers_.clear();
+  layerCount_ = 0;
+  base_ = Layer{};
+  upper_.clear();
   guardValid_ = false;
   for (const PartName& p : partNames_)
     if (SceneObject* o = GetWorld().Resolve(p.handle)) {
@@ -39,8 +41,11 @@ void Animator::Play(std::string_view name, int layer, float normalizedTime) {
     }
     return;
   }
-  if (layer >= static_cast<int>(layers_.size())) layers_.resize(static_cast<size_t>(layer) + 1);
-  Layer& l = layers_[static_cast<size_t>(layer)];
+  if (layer >= layerCount_) {
+    layerCount_ = layer + 1;
+    upper_.resize(static_cast<size_t>(layer));
+  }
+  Layer& l = LayerAt(layer);
   if (normalizedTime == kKeepTime) {
     if (l.state != state) l.time = 0;
   } else {
@@ -135,7 +140,8 @@ void Animator::TakeGuard(bool checkParts) {
 void Animator::Apply(float seconds) {
   // The parts are read only after the layers: ask for their lines now, so that the two
   // cache misses (and the tracks') overlap instead of following one another.
-  for (const Layer& l : layers_) __builtin_prefetch(&l);
+  __builtin_prefetch(base_.tracks.data());
+  for (const Layer& l : upper_) __builtin_prefetch(&l);
   for (const Part& p : parts_) __builtin_prefetch(&p);
   if (!world_) world_ = &GetWorld();
   // Objects are only freed between passes: when none was since the last look, the parts'
@@ -149,14 +155,15 @@ void Animator::Apply(float seconds) {
   // A new pass number marks this pass's poses (0 stays "never"). A higher layer wins.
   if (++pass_ == 0) {
     for (Part& p : parts_) p.posedPass = 0;
-    for (Layer& l : layers_)
-      for (Track& t : l.tracks) t.evaluatedPass = 0;
+    for (int i = 0; i < layerCount_; ++i)
+      for (Track& t : LayerAt(i).tracks) t.evaluatedPass = 0;
     pass_ = 1;
   }
   // Each layer advances as it is posed: one pass over the layers (a layer's pose depends on
   // its own time only).
   bool evaluated = false;
-  for (Layer& l : layers_) {
+  for (int layer = 0; layer < layerCount_; ++layer) {
+    Layer& l = LayerAt(layer);
     if (!l.state) continue;
     if (l.posedState != l.state) Start(l);
     __builtin_prefetch(l.tracks.data());
@@ -245,14 +252,14 @@ void Animator::Apply(float seconds) {
 }
 
 Animator::StateInfo Animator::GetCurrentStateInfo(int layer) const {
-  if (layer < 0 || layer >= static_cast<int>(layers_.size()) || !layers_[static_cast<size_t>(layer)].state) return {};
-  const Layer& l = layers_[static_cast<size_t>(layer)];
+  if (layer < 0 || layer >= layerCount_ || !LayerAt(layer).state) return {};
+  const Layer& l = LayerAt(layer);
   return {l.state->name, l.time, l.state->clip.length, l.state->clip.loop};
 }
 
 bool Animator::IsPlaying(int layer) const {
-  if (layer < 0 || layer >= static_cast<int>(layers_.size()) || !layers_[static_cast<size_t>(layer)].state) return false;
-  const Layer& l = layers_[static_cast<size_t>(layer)];
+  if (layer < 0 || layer >= layerCount_ || !LayerAt(layer).state) return false;
+  const Layer& l = LayerAt(layer);
   return l.state->clip.loop || l.time < 1;
 }
 

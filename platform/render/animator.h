@@ -50,7 +50,7 @@ class Animator : public Behaviour {
 
   float Speed() const { return speed_; }
   void SetSpeed(float speed);
-  int LayerCount() const { return static_cast<int>(layers_.size()); }
+  int LayerCount() const { return layerCount_; }
 
   void OnUpdate() override;
 
@@ -111,6 +111,8 @@ class Animator : public Behaviour {
   // Index in parts_ of the part at `path` (its object may have been freed since), found and
   // remembered the first time; -1 when no object is there.
   int PartIndex(const std::string& path);
+  Layer& LayerAt(int index) { return index == 0 ? base_ : upper_[static_cast<size_t>(index - 1)]; }
+  const Layer& LayerAt(int index) const { return index == 0 ? base_ : upper_[static_cast<size_t>(index - 1)]; }
   // Reads the clip of the layer's state into its tracks.
   void Start(Layer& layer);
   // Advances every layer by `seconds` (already checked) and applies the pose.
@@ -128,7 +130,11 @@ class Animator : public Behaviour {
   uint32_t pass_ = 0;
   uint64_t partsCheckedAt_ = ~uint64_t{0};
   World* world_ = nullptr;  // the object's, kept: an object never changes worlds
-  std::vector<Layer> layers_;
+  // Layer 0 lies in the animator itself (most play only it), so its tracks can be asked
+  // for at once; layers 1 and up follow it.
+  int layerCount_ = 0;
+  Layer base_;
+  std::vector<Layer> upper_;
   std::vector<Part> parts_;
   // The guard: TreeChanges() of the object and, when the object is a part itself, of its
   // parent, after the last pass; valid while every part lies below the object.
