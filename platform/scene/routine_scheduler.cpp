@@ -140,15 +140,18 @@ void RoutineScheduler::Resume(uint32_t index) {
       continue;  // the child runs at once up to its first wait
     }
     e.startFrame = routine_detail::FrameNow();  // the frame of this suspension
+    e.wait = p.wait;
+    e.waitUntil = p.waitUntil;
+    e.waitFrame = p.waitFrame;
     return;
   }
 }
 
-bool RoutineScheduler::Ready(const Routine::promise_type& p, int64_t frame, double scaled, double unscaled) {
-  switch (p.wait) {
-    case WaitKind::Frame: return frame > p.waitFrame;
-    case WaitKind::ScaledSeconds: return scaled >= p.waitUntil;
-    case WaitKind::UnscaledSeconds: return unscaled >= p.waitUntil;
+bool RoutineScheduler::Ready(const Entry& e, int64_t frame, double scaled, double unscaled) {
+  switch (e.wait) {
+    case WaitKind::Frame: return frame > e.waitFrame;
+    case WaitKind::ScaledSeconds: return scaled >= e.waitUntil;
+    case WaitKind::UnscaledSeconds: return unscaled >= e.waitUntil;
     case WaitKind::None: return true;
     default: return false;
   }
@@ -164,7 +167,7 @@ void RoutineScheduler::ResumeTimed(int64_t frame, double scaledTime, double unsc
     // Nothing resumes in the frame it suspended in: a zero wait lasts until the next frame.
     if (e.startFrame >= frame) continue;
     // A marked owner's routines wait to go with it in the destroy phase.
-    if (Ready(e.current.promise(), frame, scaledTime, unscaledTime) && !OwnerMarked(e)) Resume(i);
+    if (Ready(e, frame, scaledTime, unscaledTime) && !OwnerMarked(e)) Resume(i);
   }
 }
 
@@ -173,7 +176,7 @@ void RoutineScheduler::ResumeEndOfFrame() {
   for (uint32_t i = 0; i < count; ++i) {
     Entry& e = entries_[i];
     if (!e.active || e.resuming) continue;
-    if (e.current.promise().wait == WaitKind::EndOfFrame && !OwnerMarked(e)) Resume(i);
+    if (e.wait == WaitKind::EndOfFrame && !OwnerMarked(e)) Resume(i);
   }
 }
 

@@ -38,13 +38,19 @@ class RoutineScheduler {
     bool active = false;
     bool resuming = false;     // inside Resume(): frames are freed afterwards
     bool stopRequested = false;
+    // The innermost routine's wait, copied from its promise when it suspends (nothing else
+    // changes it until it is resumed), so the routine phase reads no coroutine frame of a
+    // routine that is not due.
+    WaitKind wait = WaitKind::None;
     int64_t startFrame = 0;
+    double waitUntil = 0;
+    int64_t waitFrame = 0;
   };
   // Runs the entry's innermost routine until its next wait; false when it has finished.
   void Resume(uint32_t index);
   void Free(uint32_t index);
   bool OwnerMarked(const Entry& e) const;
-  static bool Ready(const Routine::promise_type& p, int64_t frame, double scaled, double unscaled);
+  static bool Ready(const Entry& e, int64_t frame, double scaled, double unscaled);
 
   const World* world_;
   std::vector<Entry> entries_;

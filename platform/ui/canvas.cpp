@@ -32,7 +32,9 @@ void Canvas::SetScaleFactor(float factor) {
 
 void Canvas::SetRenderMode(CanvasRenderMode mode) {
   if (mode == renderMode_) return;
+  const CanvasRenderMode from = renderMode_;
   renderMode_ = mode;
+  if (system_) system_->RenderModeChanged(this, from);
   if (rect_) rect_->MarkChanged();
   if (mode != CanvasRenderMode::WorldSpace || !rect_ || !rect_->IsCanvasRoot()) return;
   // Fitting to the screen placed the object in pixels, which mean nothing in the world.

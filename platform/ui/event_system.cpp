@@ -54,8 +54,9 @@ EventSystem::EventSystem(World& world) : world_(world) {
 }
 
 EventSystem::~EventSystem() {
-  for (Canvas* c : canvases_)
-    if (c) c->system_ = nullptr;
+  for (const CanvasList* list : {&screenCanvases_, &worldCanvases_})
+    for (Canvas* c : list->canvases)
+      if (c) c->system_ = nullptr;
   world_.RemoveSystem(this);
 }
 
@@ -83,28 +84,53 @@ void EventSystem::Register(Canvas* canvas) {
   if (canvas->system_ == this) return;
   canvas->system_ = this;
   canvas->sequence_ = nextSequence_++;
-  canvas->registryIndex_ = static_cast<int>(canvases_.size());
   canvas->world_.valid = false;
-  canvases_.push_back(canvas);
+  std::vector<Canvas*>& list = ListOf(canvas->RenderMode()).canvases;
+  canvas->registryIndex_ = static_cast<int>(list.size());
+  list.push_back(canvas);
   entriesValid_ = false;
 }
 
 void EventSystem::Unregister(Canvas* canvas) {
   const int i = canvas->registryIndex_;
-  if (canvas->system_ == this && i >= 0 && static_cast<size_t>(i) < canvases_.size() && canvases_[i] == canvas) {
-    canvases_[i] = nullptr;
-    ++canvasHoles_;
+  CanvasList& list = ListOf(canvas->RenderMode());
+  if (canvas->system_ == this && i >= 0 && static_cast<size_t>(i) < list.canvases.size() && list.canvases[i] == canvas) {
+    list.canvases[i] = nullptr;
+    ++list.holes;
   }
   canvas->registryIndex_ = -1;
   canvas->system_ = nullptr;
   entriesValid_ = false;
 }
 
-void EventSystem::CompactCanvases() {
-  if (canvasHoles_ * 2 <= canvases_.size()) return;
-  std::erase(canvases_, nullptr);
-  for (size_t i = 0; i < canvases_.size(); ++i) canvases_[i]->registryIndex_ = static_cast<int>(i);
-  canvasHoles_ = 0;
+void EventSystem::RenderModeChanged(Canvas* canvas, CanvasRenderMode from) {
+  CanvasList& old = ListOf(from);
+  CanvasList& now = ListOf(canvas->RenderMode());
+  const int i = canvas->registryIndex_;
+  if (canvas->system_ != this || &old == &now || i < 0 || static_cast<size_t>(i) >= old.canvases.size() ||
+      old.canvases[i] != canvas)
+    return;
+  old.canvases[i] = nullptr;
+  ++old.holes;
+  // Its place among the others by when it was enabled, as if it had always been in this list.
+  std::vector<Canvas*>& list = now.canvases;
+  auto at = list.end();
+  while (at != list.begin() && (!*(at - 1) || (*(at - 1))->Sequence() > canvas->Sequence())) --at;
+  at = list.insert(at, canvas);
+  for (auto it = at; it != list.end(); ++it)
+    if (*it) (*it)->registryIndex_ = static_cast<int>(it - list.begin());
+  entriesValid_ = false;
+}
+
+EventSystem::CanvasList& EventSystem::ListOf(CanvasRenderMode mode) {
+  return mode == CanvasRenderMode::WorldSpace ? worldCanvases_ : screenCanvases_;
+}
+
+void EventSystem::Compact(CanvasList& list) {
+  if (list.holes * 2 <= list.canvases.size()) return;
+  std::erase(list.canvases, nullptr);
+  for (size_t i = 0; i < list.canvases.size(); ++i) list.canvases[i]->registryIndex_ = static_cast<int>(i);
+  list.holes = 0;
 }
 
 // ------------------------------------------------------------------ layout
@@ -112,12 +138,11 @@ void EventSystem::CompactCanvases() {
 void EventSystem::UpdateLayout(Vec2 screen) {
   if (screen.x < 1 || screen.y < 1) screen = {1, 1};
   screen_ = screen;
-  CompactCanvases();
+  Compact(screenCanvases_);
   std::vector<Canvas*>& roots = roots_;
   roots.clear();
-  for (Canvas* c : canvases_)
-    if (c && c->RenderMode() != CanvasRenderMode::WorldSpace && c->IsActiveAndEnabled() && IsKnownRoot(*c))
-      roots.push_back(c);
+  for (Canvas* c : screenCanvases_.canvases)
+    if (c && c->IsActiveAndEnabled() && IsKnownRoot(*c)) roots.push_back(c);
   // A stable insertion sort: the registry is seldom in drawing order, and std::stable_sort
   // takes a buffer from the heap on every call. There are a handful of roots.
   for (size_t i = 1; i < roots.size(); ++i)
@@ -167,9 +192,11 @@ void EventSystem::UpdateLayout(Vec2 screen) {
   }
   if (building) {
     entries_.swap(out);
+    ++entriesVersion_;
   } else if (kept < spans_.size()) {  // canvases gone from the end
     entries_.resize(keptEntries());
     spans_.resize(kept);
+    ++entriesVersion_;
   }
   entriesReusable_ = true;
   entriesValid_ = true;
@@ -204,26 +231,36 @@ void EventSystem::Visit(SceneObject& object, const RectTransform::Frame& parent,
   }
 }
 
+const std::vector<uint32_t>& EventSystem::EntriesUnder(Vec2 pixels) {
+  // The mouse of a frame without touches hovers where it rested, over a layout that mostly
+  // stands as it was: the same entries and point give the same answer.
+  HitCache& c = hitCache_;
+  if (c.valid && c.entriesVersion == entriesVersion_ && c.pixels.x == pixels.x && c.pixels.y == pixels.y) return c.under;
+  c.under.clear();
+  for (size_t i = entries_.size(); i-- > 0;) {
+    const Entry& e = entries_[i];
+    if (!e.graphic || !e.invertible) continue;
+    const UiRect& r = e.frame.rect;
+    if (r.width > 0 && r.height > 0 && r.Contains(e.inverse.Apply(pixels))) c.under.push_back(static_cast<uint32_t>(i));
+  }
+  c.valid = true;
+  c.entriesVersion = entriesVersion_;
+  c.pixels = pixels;
+  return c.under;
+}
+
 SceneObject* EventSystem::Raycast(Vec2 pixels) {
   if (!entriesValid_) UpdateLayout(screen_);
-  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    const Entry& e = *it;
-    if (!e.graphic || !e.invertible || !e.graphic->RaycastTarget()) continue;
-    const UiRect& r = e.frame.rect;
-    if (r.width <= 0 || r.height <= 0) continue;
-    if (r.Contains(e.inverse.Apply(pixels))) return &e.graphic->Object();
-  }
+  // Whether an element takes pointers is its graphic's flag, read now: it is not in the layout.
+  for (uint32_t i : EntriesUnder(pixels))
+    if (entries_[i].graphic->RaycastTarget()) return &entries_[i].graphic->Object();
   return nullptr;
 }
 
 void EventSystem::RaycastAll(Vec2 pixels, std::vector<SceneObject*>& out) {
   if (!entriesValid_) UpdateLayout(screen_);
-  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    const Entry& e = *it;
-    if (!e.graphic || !e.invertible || !e.graphic->RaycastTarget()) continue;
-    const UiRect& r = e.frame.rect;
-    if (r.width > 0 && r.height > 0 && r.Contains(e.inverse.Apply(pixels))) out.push_back(&e.graphic->Object());
-  }
+  for (uint32_t i : EntriesUnder(pixels))
+    if (entries_[i].graphic->RaycastTarget()) out.push_back(&entries_[i].graphic->Object());
 }
 
 // ------------------------------------------------------------------ pointers
@@ -462,6 +499,7 @@ void EventSystem::ObjectFreed(SceneObject&) {
   ++freeEpoch_;  // canvas records may point at the object
   // The layout snapshot may point at the freed object's behaviours.
   entries_.clear();
+  ++entriesVersion_;
   spans_.clear();
   entriesValid_ = false;
   entriesReusable_ = false;
@@ -498,9 +536,9 @@ bool EventSystem::BuildRetainedDrawList(WorldUiDrawList& list, int screenWidth, 
 }
 
 void EventSystem::BuildWorldDrawList(WorldUiDrawList& list) {
-  CompactCanvases();
-  for (Canvas* c : canvases_) {
-    if (!c || c->RenderMode() != CanvasRenderMode::WorldSpace || !c->IsActiveAndEnabled() || !IsKnownRoot(*c)) continue;
+  Compact(worldCanvases_);
+  for (Canvas* c : worldCanvases_.canvases) {
+    if (!c || !c->IsActiveAndEnabled() || !IsKnownRoot(*c)) continue;
     SceneObject& o = c->Object();
     WorldUiPanel panel;
     panel.position = o.Position();

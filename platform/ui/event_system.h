@@ -31,6 +31,7 @@
 namespace engine {
 
 class Canvas;
+enum class CanvasRenderMode;
 class Graphic;
 class InputField;
 
@@ -95,11 +96,13 @@ class EventSystem : public System, public UiDrawSource {
   // be called into a world that is being torn down.
   void Post(const SceneObject& owner, std::function<void()> call);
 
-  // Canvases call these from their enable / disable hooks.
+  // Canvases call these from their enable / disable hooks, and the last when a registered
+  // canvas changes between the screen and the world (it was in the list of `from`).
   void Register(Canvas* canvas);
   void Unregister(Canvas* canvas);
+  void RenderModeChanged(Canvas* canvas, CanvasRenderMode from);
   // What it holds on to between frames (a scene reload must give all of it back).
-  size_t CanvasCount() const { return canvases_.size(); }
+  size_t CanvasCount() const { return screenCanvases_.canvases.size() + worldCanvases_.canvases.size(); }
   size_t PostedCount() const { return posted_.size(); }
   size_t PointerCount() const { return pointers_.size(); }
   World& GetWorld() const { return world_; }
@@ -142,10 +145,21 @@ class EventSystem : public System, public UiDrawSource {
   bool RecordChanged(Canvas& canvas, bool withMaterials);
   // IsRootCanvas, asked again only when the objects above or their behaviours changed.
   static bool IsKnownRoot(Canvas& canvas);
-  void CompactCanvases();
+  // Registered canvases in the order they were enabled (null: unregistered since), the
+  // screen's apart from the world's: a layout pass reads only the few screen canvases while
+  // health bars come and go by the hundred. A canvas's registryIndex_ is its place in the
+  // list of its render mode.
+  struct CanvasList {
+    std::vector<Canvas*> canvases;
+    size_t holes = 0;
+  };
+  CanvasList& ListOf(CanvasRenderMode mode);
+  static void Compact(CanvasList& list);
   // The screen a draw list is made for (Input's when the renderer gives none).
   static Vec2 DrawScreen(int screenWidth, int screenHeight);
   static void Populate(UiDrawList& list, const Entry* entries, size_t count);
+  // Indices of the layout's entries whose element covers `pixels`, topmost first.
+  const std::vector<uint32_t>& EntriesUnder(Vec2 pixels);
   PointerState* Find(int id);
   PointerState& FindOrAdd(int id);
   void Press(PointerState& p, Vec2 position);
@@ -156,14 +170,22 @@ class EventSystem : public System, public UiDrawSource {
   SceneObject* Resolve(ObjectHandle h) const { return world_.Resolve(h); }
 
   World& world_;
-  std::vector<Canvas*> canvases_;  // in the order they were enabled; null: unregistered
-  size_t canvasHoles_ = 0;
+  CanvasList screenCanvases_, worldCanvases_;
   std::vector<Entry> entries_;       // screen-space canvases only: what pointers can hit
   std::vector<Entry> nextEntries_;   // the pass being made; entries_ (the last one) is copied
                                      // from for unchanged canvases
   uint64_t layoutPass_ = 0;
   bool entriesReusable_ = false;     // no object freed since the previous pass
   uint64_t freeEpoch_ = 0;           // objects freed in the world while this system stood
+  uint64_t entriesVersion_ = 0;      // raised whenever entries_ changes
+  // The last EntriesUnder answer, for the entries_ of entriesVersion.
+  struct HitCache {
+    bool valid = false;
+    uint64_t entriesVersion = 0;
+    Vec2 pixels;
+    std::vector<uint32_t> under;
+  };
+  HitCache hitCache_;
   std::vector<Entry> worldEntries_;  // scratch of one world-space canvas
   std::vector<CanvasSpan> spans_;
   std::vector<Canvas*> roots_;  // scratch of a layout pass

@@ -42,6 +42,21 @@ class Waiter : public Behaviour {
     co_await WaitFrame{};
     frames.push_back(300 + Time::FrameCount());
   }
+  // Every kind of wait, passed between an awaited routine and the one awaiting it.
+  Routine InnerMixed() {
+    co_await WaitSeconds{0.25f};
+    frames.push_back(400 + Time::FrameCount());
+    co_await WaitEndOfFrame{};
+    frames.push_back(500 + Time::FrameCount());
+  }
+  Routine OuterMixed() {
+    co_await InnerMixed();
+    frames.push_back(600 + Time::FrameCount());
+    co_await WaitSecondsUnscaled{0.15f};
+    frames.push_back(700 + Time::FrameCount());
+    co_await WaitFrame{};
+    frames.push_back(800 + Time::FrameCount());
+  }
 };
 
 struct Fixture {
@@ -95,6 +110,16 @@ TEST(Routine, AwaitingAnotherRoutineRunsItToItsEnd) {
   f.waiter->StartRoutine(f.waiter->Outer());
   f.world.RunFrames(3, 0.1f);
   EXPECT_EQ(f.waiter->frames, (std::vector<int64_t>{101, 201, 302}));
+}
+
+TEST(Routine, EachWaitOfANestedRoutineIsTheOneItResumesOn) {
+  Fixture f;
+  f.waiter->StartRoutine(f.waiter->OuterMixed());
+  f.world.RunFrames(8, 0.1f);
+  // 0.1 + 0.25 s is reached at frame 3; its end follows in the same frame, the outer routine
+  // at once; 0.15 unscaled seconds from 0.4 end at frame 5; one frame more.
+  EXPECT_EQ(f.waiter->frames, (std::vector<int64_t>{403, 503, 603, 705, 806}));
+  EXPECT_EQ(f.world.Routines().RunningCount(), 0u);
 }
 
 TEST(Routine, StoppedByHandleAndByDeactivationAndNeverResumedAfter) {

@@ -2,6 +2,7 @@
 // what switched-off canvases hide.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,43 @@ TEST_F(Pointers, ImagesWithoutTheRaycastFlagLetPointersThrough) {
   EXPECT_FALSE(EventSystem::IsPointerOverInterface(0));
   EXPECT_TRUE(EventSystem::IsPointerOverInterface(1));
   EXPECT_EQ(events.Raycast(Centre()), &card->Object());
+}
+
+// A resting mouse over a layout that stands as it was is answered from the last look; each
+// kind of change under it must still show in the next frame's answer.
+TEST_F(Pointers, AMouseRestingInPlaceSeesEveryChangeUnderIt) {
+  Input::Queue({InputEvent::Type::MouseMove, -1, 0, Centre(), 0});
+  RectTransform* rt = card->GetRectTransform();
+  Image* cover = nullptr;
+  SceneObject* const theCard = &card->Object();
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    std::function<SceneObject*()> under;
+  };
+  const std::vector<Step> steps = {
+      {"nothing", [] {}, [&] { return theCard; }},
+      {"the card moved away", [&] { rt->SetAnchoredPosition({400, 0}); }, [] { return nullptr; }},
+      {"the card moved back", [&] { rt->SetAnchoredPosition({0, 0}); }, [&] { return theCard; }},
+      {"the card stops taking pointers", [&] { card->SetRaycastTarget(false); }, [] { return nullptr; }},
+      {"the card takes them again", [&] { card->SetRaycastTarget(true); }, [&] { return theCard; }},
+      {"a cover laid over it", [&] { cover = MakeImage(canvas, "Cover", {0, 0}, {50, 50}); },
+       [&] { return &cover->Object(); }},
+      {"the cover switched off", [&] { cover->Object().SetActive(false); }, [&] { return theCard; }},
+      {"the cover freed", [&] { world.Destroy(&cover->Object()); }, [&] { return theCard; }},
+      {"the card shrunk off the point", [&] { rt->SetSizeDelta({10, 10}), rt->SetAnchoredPosition({20, 0}); },
+       [] { return nullptr; }},
+  };
+  for (const Step& step : steps) {
+    step.apply();
+    Frame();
+    SceneObject* expected = step.under();
+    EXPECT_EQ(events.Raycast(Centre()), expected) << step.change;
+    EXPECT_EQ(probe->mouse.back(), expected != nullptr) << step.change;
+    std::vector<SceneObject*> all;
+    events.RaycastAll(Centre(), all);
+    EXPECT_EQ(all.empty() ? nullptr : all.front(), expected) << step.change;
+  }
 }
 
 TEST_F(Pointers, TopmostTargetWinsByCanvasSortOrderThenSiblingOrder) {

@@ -378,6 +378,31 @@ TEST_F(WorldSpaceCanvas, PointersNeverHitWorldSpaceElements) {
   EXPECT_EQ(events.GameTouches().size(), 1u);
 }
 
+// The system keeps screen and world canvases apart; a registered canvas that changes mode
+// changes sides at once: laid out and hit on the screen, a panel in the world.
+TEST_F(WorldSpaceCanvas, ACanvasSwitchedBetweenWorldAndScreenIsHitOnlyWhileOnTheScreen) {
+  MakeCamera({0, 1, -10}, {});
+  SceneObject* holder = world.CreateObject("Holder");
+  Canvas* canvas = holder->AddBehaviour<Canvas>();
+  canvas->SetRenderMode(CanvasRenderMode::WorldSpace);
+  Image* image = MakeImage(holder, "Face", {0, 0}, {200, 200});
+  const Vec2 centre{kW / 2.0f, kH / 2.0f};
+  for (const bool onScreen : {false, true, false, true}) {
+    canvas->SetRenderMode(onScreen ? CanvasRenderMode::ScreenSpaceOverlay : CanvasRenderMode::WorldSpace);
+    Frame();
+    EXPECT_EQ(events.Raycast(centre), onScreen ? &image->Object() : nullptr) << onScreen;
+    EXPECT_EQ(renderer->Stats().worldPanels, onScreen ? 0 : 1) << onScreen;
+  }
+  canvas->SetEnabled(false);
+  Frame();
+  EXPECT_EQ(events.Raycast(centre), nullptr);
+  canvas->SetRenderMode(CanvasRenderMode::WorldSpace);  // unregistered: nothing to move
+  canvas->SetEnabled(true);
+  Frame();
+  EXPECT_EQ(renderer->Stats().worldPanels, 1);
+  EXPECT_EQ(events.Raycast(centre), nullptr);
+}
+
 TEST_F(WorldSpaceCanvas, SwitchingAFittedCanvasToWorldSpaceStartsAtItsParentsOrigin) {
   MakeCamera({0, 1, -10}, {});
   SceneObject* unit = world.CreateObject("Unit");
