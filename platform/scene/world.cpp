@@ -1,6 +1,7 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <exception>
 
@@ -291,6 +292,7 @@ void World::Step(float unscaledSeconds) {
   clock_.unscaledDeltaTime = unscaledSeconds;
   clock_.unscaledTime += unscaledSeconds;
   clock_.deltaTime = std::min(unscaledSeconds, clock_.maximumDeltaTime) * clock_.timeScale;
+  frameStartTime_ = clock_.scaledTime;
   clock_.scaledTime += clock_.deltaTime;
 
   phase_ = FramePhase::Input;
@@ -311,7 +313,8 @@ void World::Step(float unscaledSeconds) {
 
   phase_ = FramePhase::Update;
   SortScheduled();
-  RunBehaviourList(updateList_, "OnUpdate", [](Behaviour* b) { b->OnUpdate(); });
+  WakeDueSleepers();
+  RunBehaviourList<kUpdateAsleep>(updateList_, "OnUpdate", [](Behaviour* b) { b->OnUpdate(); });
   phaseDone(profile_.update);
 
   phase_ = FramePhase::Routines;
@@ -319,7 +322,7 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.routines);
 
   phase_ = FramePhase::Late;
-  RunBehaviourList(lateList_, "OnLateUpdate", [](Behaviour* b) { b->OnLateUpdate(); });
+  RunBehaviourList<kLateAsleep>(lateList_, "OnLateUpdate", [](Behaviour* b) { b->OnLateUpdate(); });
   phaseDone(profile_.late);
 
   phase_ = FramePhase::Render;
@@ -373,6 +376,7 @@ void World::Schedule(std::vector<Scheduled>& list, Behaviour* b) {
     } else {
       b->scheduledSlot_ = static_cast<uint32_t>(scheduledState_.size());
       scheduledState_.push_back(0);
+      sleepers_.emplace_back();
     }
     scheduledState_[b->scheduledSlot_] = static_cast<uint8_t>(b->enabledCalled_ ? kEnabledCalled : 0);
   }
@@ -424,19 +428,128 @@ void World::SortScheduled() {
   updateListDirty_ = false;
 }
 
-template <class Hook>
+template <uint8_t kAsleep, class Hook>
 void World::RunBehaviourList(std::vector<Scheduled>& list, const char* hookName, Hook hook) {
   // Entries are only added in the start phase and removed in the destroy phase, so the
   // list (and the state array) is stable while it runs; the states change as hooks switch
-  // behaviours on and off, and each entry reads its state when its turn comes.
+  // behaviours on and off or wake them, and each entry reads its state when its turn comes.
   const uint8_t* state = scheduledState_.data();
   for (size_t i = 0; i < list.size(); ++i) {
     const Scheduled& entry = list[i];
-    if (!(state[entry.slot] & kEnabledCalled)) continue;  // disabled or its object inactive
+    const uint8_t s = state[entry.slot];
+    if ((s & (kEnabledCalled | kAsleep)) != kEnabledCalled) {  // disabled, inactive or asleep
+      // A sleeper marked for destruction before its turn would not have run this frame.
+      if (kAsleep == kUpdateAsleep && (s & kUpdateAsleep) && AnyMarkedForDestruction() &&
+          entry.behaviour->object_->IsDestroyed())
+        WakeUpdates(entry.behaviour, clock_.frameCount - 1);
+      continue;
+    }
     Behaviour* b = entry.behaviour;
     if (AnyMarkedForDestruction() && b->object_->IsDestroyed()) continue;
+    if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = &entry;
     Guarded(hookName, b, [&] { hook(b); });
   }
+  if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = nullptr;
+}
+
+// ---------------------------------------------------------------- sleeping behaviours
+
+int64_t World::LastUpdatedFrame(const Behaviour& b) const {
+  const int64_t frame = clock_.frameCount;
+  switch (phase_) {
+    case FramePhase::Input:
+    case FramePhase::Scenes:
+    case FramePhase::Start:
+    case FramePhase::Fixed:
+      return frame - 1;
+    case FramePhase::Update: {
+      // The list runs in (order, sequence) order: at or before the running entry, its turn came.
+      const Scheduled* turn = updateTurn_;
+      const bool came = turn && (b.order_ != turn->order ? b.order_ < turn->order : b.sequence_ <= turn->sequence);
+      return came ? frame : frame - 1;
+    }
+    default:  // between frames, or after this frame's update phase
+      return frame;
+  }
+}
+
+void World::SleepUpdates(Behaviour* b, float wakeWithin) {
+  if (!b->started_ || !(b->hooks_ & BehaviourTraits::kUpdate) || !b->enabledCalled_ || b->dying_) return;
+  if (!(wakeWithin > 0)) return;
+  if (b->updatesAsleep_) WakeUpdates(b);
+  const int64_t from = LastUpdatedFrame(*b) + 1;
+  // The budget counts from the end of the frame before the first one skipped.
+  const double since = from > clock_.frameCount ? clock_.scaledTime : frameStartTime_;
+  const double deadline = since + wakeWithin;
+  // Its turn in this frame is still to come and this frame's delta already spends the budget.
+  if (from <= clock_.frameCount && deadline <= clock_.scaledTime) return;
+  const uint32_t slot = b->scheduledSlot_;
+  Sleeper& sleeper = sleepers_[slot];
+  sleeper.behaviour = b;
+  sleeper.sleptFrom = from;
+  const uint32_t ticket = ++sleeper.ticket;
+  scheduledState_[slot] |= kUpdateAsleep;
+  b->updatesAsleep_ = true;
+  ++updateSleepers_;
+  if (std::isfinite(deadline)) {
+    if (timeWakeUps_.size() > 2 * updateSleepers_ + 64) DropStaleWakeUps(timeWakeUps_);
+    timeWakeUps_.push_back({deadline, slot, ticket});
+    std::push_heap(timeWakeUps_.begin(), timeWakeUps_.end());
+  }
+  if (b->hooks_ & BehaviourTraits::kUpdatesSkipped) {
+    if (frameWakeUps_.size() > 2 * updateSleepers_ + 64) DropStaleWakeUps(frameWakeUps_);
+    frameWakeUps_.push_back({from + kDeltaLogFrames - 1, slot, ticket});
+    std::push_heap(frameWakeUps_.begin(), frameWakeUps_.end());
+  }
+}
+
+void World::WakeUpdates(Behaviour* b, int64_t through) {
+  const uint32_t slot = b->scheduledSlot_;
+  Sleeper& sleeper = sleepers_[slot];
+  ++sleeper.ticket;
+  scheduledState_[slot] &= static_cast<uint8_t>(~kUpdateAsleep);
+  b->updatesAsleep_ = false;
+  --updateSleepers_;
+  const int64_t from = sleeper.sleptFrom;
+  if (!(b->hooks_ & BehaviourTraits::kUpdatesSkipped) || through < from) return;
+  assert(through - from < kDeltaLogFrames && "a sleeper outlived the delta log");
+  const SkippedFrames skipped(deltaLog_.data(), kDeltaLogFrames - 1, from, static_cast<size_t>(through - from + 1));
+  Guarded("OnUpdatesSkipped", b, [&] { b->OnUpdatesSkipped(skipped); });
+}
+
+void World::SleepLateUpdates(Behaviour* b) {
+  if (!b->started_ || !(b->hooks_ & BehaviourTraits::kLateUpdate) || !b->enabledCalled_ || b->dying_) return;
+  scheduledState_[b->scheduledSlot_] |= kLateAsleep;
+  b->lateUpdatesAsleep_ = true;
+}
+
+void World::WakeLateUpdates(Behaviour* b) {
+  scheduledState_[b->scheduledSlot_] &= static_cast<uint8_t>(~kLateAsleep);
+  b->lateUpdatesAsleep_ = false;
+}
+
+void World::WakeDueSleepers() {
+  const int64_t frame = clock_.frameCount;
+  deltaLog_[static_cast<uint64_t>(frame) & (kDeltaLogFrames - 1)] = clock_.deltaTime;
+  // Woken before their turn: caught up on the frames before this one, which they then run.
+  auto wake = [&](auto& heap, auto due) {
+    while (!heap.empty() && due(heap.front().at)) {
+      std::pop_heap(heap.begin(), heap.end());
+      const auto w = heap.back();
+      heap.pop_back();
+      const Sleeper& sleeper = sleepers_[w.slot];
+      if (sleeper.ticket == w.ticket && (scheduledState_[w.slot] & kUpdateAsleep))
+        WakeUpdates(sleeper.behaviour, frame - 1);
+    }
+  };
+  wake(frameWakeUps_, [&](int64_t at) { return at <= frame; });
+  wake(timeWakeUps_, [&](double at) { return at <= clock_.scaledTime; });
+}
+
+template <class When>
+void World::DropStaleWakeUps(std::vector<WakeUp<When>>& heap) {
+  std::erase_if(heap, [&](const WakeUp<When>& w) { return sleepers_[w.slot].ticket != w.ticket; });
+  std::make_heap(heap.begin(), heap.end());
 }
 
 void World::RunDestroyPhase() {
