@@ -434,7 +434,14 @@ void World::RunBehaviourList(std::vector<Scheduled>& list, const char* hookName,
   // list (and the state array) is stable while it runs; the states change as hooks switch
   // behaviours on and off or wake them, and each entry reads its state when its turn comes.
   const uint8_t* state = scheduledState_.data();
+  // The behaviour some entries on is fetched while the hooks before it run: its first read is
+  // the loop's main cost.
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < list.size(); ++i) {
+    if (i + kAhead < list.size()) {
+      const Scheduled& ahead = list[i + kAhead];
+      if ((state[ahead.slot] & (kEnabledCalled | kAsleep)) == kEnabledCalled) __builtin_prefetch(ahead.behaviour);
+    }
     const Scheduled& entry = list[i];
     const uint8_t s = state[entry.slot];
     if ((s & (kEnabledCalled | kAsleep)) != kEnabledCalled) {  // disabled, inactive or asleep
