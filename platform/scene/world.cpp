@@ -314,7 +314,7 @@ void World::Step(float unscaledSeconds) {
   phase_ = FramePhase::Update;
   SortScheduled();
   WakeDueSleepers();
-  RunBehaviourList<kUpdateAsleep>(updateList_, "OnUpdate", [](Behaviour* b) { b->OnUpdate(); });
+  RunBehaviourList<kUpdateAsleep>(updateList_, updateSlots_, "OnUpdate", [](Behaviour* b) { b->OnUpdate(); });
   phaseDone(profile_.update);
 
   phase_ = FramePhase::Routines;
@@ -322,7 +322,7 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.routines);
 
   phase_ = FramePhase::Late;
-  RunBehaviourList<kLateAsleep>(lateList_, "OnLateUpdate", [](Behaviour* b) { b->OnLateUpdate(); });
+  RunBehaviourList<kLateAsleep>(lateList_, lateSlots_, "OnLateUpdate", [](Behaviour* b) { b->OnLateUpdate(); });
   phaseDone(profile_.late);
 
   phase_ = FramePhase::Render;
@@ -382,6 +382,7 @@ void World::Schedule(std::vector<Scheduled>& list, Behaviour* b) {
   }
   list.push_back({b, b->scheduledSlot_, b->order_, b->sequence_});
   updateListDirty_ = true;
+  slotsDirty_ = true;
 }
 
 void World::RunFixedSteps() {
@@ -426,31 +427,43 @@ void World::SortScheduled() {
   SortTail(updateList_);
   SortTail(lateList_);
   updateListDirty_ = false;
+  MirrorSlots();
+}
+
+void World::MirrorSlots() {
+  auto mirror = [](const std::vector<Scheduled>& list, std::vector<uint32_t>& slots) {
+    slots.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i) slots[i] = list[i].slot;
+  };
+  mirror(updateList_, updateSlots_);
+  mirror(lateList_, lateSlots_);
+  slotsDirty_ = false;
 }
 
 template <uint8_t kAsleep, class Hook>
-void World::RunBehaviourList(std::vector<Scheduled>& list, const char* hookName, Hook hook) {
+void World::RunBehaviourList(const std::vector<Scheduled>& list, const std::vector<uint32_t>& slotList,
+                             const char* hookName, Hook hook) {
   // Entries are only added in the start phase and removed in the destroy phase, so the
   // list (and the state array) is stable while it runs; the states change as hooks switch
   // behaviours on and off or wake them, and each entry reads its state when its turn comes.
+  if (slotsDirty_) MirrorSlots();
   const uint8_t* state = scheduledState_.data();
+  const uint32_t* slots = slotList.data();
   // The behaviour some entries on is fetched while the hooks before it run: its first read is
   // the loop's main cost.
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < list.size(); ++i) {
-    if (i + kAhead < list.size()) {
-      const Scheduled& ahead = list[i + kAhead];
-      if ((state[ahead.slot] & (kEnabledCalled | kAsleep)) == kEnabledCalled) __builtin_prefetch(ahead.behaviour);
-    }
-    const Scheduled& entry = list[i];
-    const uint8_t s = state[entry.slot];
+    if (i + kAhead < list.size() && (state[slots[i + kAhead]] & (kEnabledCalled | kAsleep)) == kEnabledCalled)
+      __builtin_prefetch(list[i + kAhead].behaviour);
+    const uint8_t s = state[slots[i]];
     if ((s & (kEnabledCalled | kAsleep)) != kEnabledCalled) {  // disabled, inactive or asleep
       // A sleeper marked for destruction before its turn would not have run this frame.
       if (kAsleep == kUpdateAsleep && (s & kUpdateAsleep) && AnyMarkedForDestruction() &&
-          entry.behaviour->object_->IsDestroyed())
-        WakeUpdates(entry.behaviour, clock_.frameCount - 1);
+          list[i].behaviour->object_->IsDestroyed())
+        WakeUpdates(list[i].behaviour, clock_.frameCount - 1);
       continue;
     }
+    const Scheduled& entry = list[i];
     Behaviour* b = entry.behaviour;
     if (AnyMarkedForDestruction() && b->object_->IsDestroyed()) continue;
     if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = &entry;
@@ -602,6 +615,7 @@ void World::FreeObject(SceneObject* root) {
   auto dyingEntry = [&](const Scheduled& s) { return (scheduledState_[s.slot] & kDying) != 0; };
   std::erase_if(updateList_, dyingEntry);
   std::erase_if(lateList_, dyingEntry);
+  slotsDirty_ = true;
   for (SceneObject* o : order)
     for (auto& b : o->behaviours_)
       if (b->scheduledSlot_ != Behaviour::kNoSlot) {

@@ -189,7 +189,11 @@ class World {
   void RunFixedSteps();
   // Runs the hook of every entry switched on and without the `kAsleep` bit.
   template <uint8_t kAsleep, class Hook>
-  void RunBehaviourList(std::vector<Scheduled>& list, const char* hookName, Hook hook);
+  void RunBehaviourList(const std::vector<Scheduled>& list, const std::vector<uint32_t>& slots, const char* hookName,
+                        Hook hook);
+  // The lists' slots again, each in its own dense array: the loop reads 4 bytes an entry
+  // to pass over one, and the entry itself only to run it.
+  void MirrorSlots();
   void SortScheduled();
   void SleepUpdates(Behaviour* b, float wakeWithin);
   void WakeUpdates(Behaviour* b) { WakeUpdates(b, LastUpdatedFrame(*b)); }
@@ -240,6 +244,8 @@ class World {
   std::vector<Behaviour*> pendingStart_, startBatch_;
   std::vector<Scheduled> updateList_, lateList_;
   bool updateListDirty_ = false;
+  std::vector<uint32_t> updateSlots_, lateSlots_;  // list[i].slot, by i
+  bool slotsDirty_ = false;
   std::vector<uint8_t> scheduledState_;  // by Behaviour::scheduledSlot_
   std::vector<uint32_t> freeScheduledSlots_;
   std::vector<Sleeper> sleepers_;  // by Behaviour::scheduledSlot_, beside scheduledState_
