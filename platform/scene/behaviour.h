@@ -122,8 +122,10 @@ class Behaviour {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool dying_ = false;          // its object is being freed: drop it from every list
   bool isCollider_ = false;
-  bool updatesAsleep_ = false;      // mirrors of the world's asleep bits, so waking
-  bool lateUpdatesAsleep_ = false;  // an awake behaviour costs a test
+  // Mirrors of the world's asleep bits, so waking an awake behaviour costs a test; one byte,
+  // which keeps the behaviour's size.
+  bool updatesAsleep_ : 1 = false;
+  bool lateUpdatesAsleep_ : 1 = false;
   uint32_t routineCount_ = 0;   // running routines owned by this behaviour
   uint32_t hooks_ = 0;          // BehaviourTraits::Hook bits
   static constexpr uint32_t kNoSlot = ~0u;
