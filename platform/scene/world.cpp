@@ -474,6 +474,8 @@ void World::RunBehaviourList(const std::vector<Scheduled>& list, const std::vect
 
 // ---------------------------------------------------------------- sleeping behaviours
 
+static_assert((World::kDeltaLogFrames & (World::kDeltaLogFrames - 1)) == 0, "the delta log is indexed by a mask");
+
 int64_t World::LastUpdatedFrame(const Behaviour& b) const {
   const int64_t frame = clock_.frameCount;
   switch (phase_) {
