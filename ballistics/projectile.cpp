@@ -23,6 +23,7 @@
 #include "platform/render/trail_renderer.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/time.h"
+#include "platform/scene/world.h"
 #include "units/object_pooler.h"
 #include "units/unit.h"
 
@@ -39,6 +40,13 @@ constexpr float kRollStop = 0.1f;
 constexpr float kAreaShareForDefenders = 0.25f;
 constexpr float kAreaShareForCastles = 0.25f;
 constexpr float kShadowRayLength = 50;
+// A landed projectile sleeps while more than this is left on its timer, and through at most
+// this share of what is left. Replayed, each frame's step may lose a rounding of the timer
+// (2^-24 of it) beyond the delta, for at most World::kDeltaLogFrames frames a sleep: the rest
+// of the share keeps the timer from running out unseen.
+constexpr float kSleepAbove = 1;
+constexpr float kSleepShare = 0.99f;
+static_assert(engine::World::kDeltaLogFrames * 0x1p-24f < (1 - kSleepShare) / 4);
 
 Unit* UnitOf(const Collider& collider) {
   SceneObject* root = collider.Object().BodyRoot();
@@ -65,6 +73,7 @@ void Projectile::OnCreate() {
 
 void Projectile::InitializeProjectile(int32_t newPlayerIndex, Vec3 newVelocity, const ProjectileData* newProjectileData,
                                       bool newFriendlyFire) {
+  WakeUpdates();  // still lying or stuck: its old timers end here
   if (!newProjectileData) {
     engine::Log::Error("InitializeProjectile: no projectile data for '" + Object().Name() + "'; not launched",
                        &Object());
@@ -167,6 +176,18 @@ void Projectile::OnUpdate() {
   if (projectileData && projectileData->hasShadow && Object().ActiveSelf() && !shadowSettled) {
     UpdateShadow();
     shadowSettled = alreadyCollided && !Object().Parent();
+  }
+  // Landed, with its shadow placed for good: its frames only count the timers down until it
+  // switches off, so it sleeps and counts them when woken, a margin before the end.
+  const bool shadowDone = !(projectileData && projectileData->hasShadow) || shadowSettled;
+  if (alreadyCollided && !rolling && shadowDone && destroyTimer > kSleepAbove) SleepUpdates(destroyTimer * kSleepShare);
+}
+
+void Projectile::OnUpdatesSkipped(const engine::SkippedFrames& deltas) {
+  // Frame by frame, the very sums OnUpdate takes: their bits decide the frame it switches off.
+  for (size_t i = 0; i < deltas.size(); ++i) {
+    flyTime += deltas[i];
+    destroyTimer -= deltas[i];
   }
 }
 

@@ -61,6 +61,9 @@ class Projectile : public engine::Behaviour {
   void OnCreate() override;
   void OnUpdate() override;
   void OnContactBegin(engine::Collider& other) override;
+  // A landed projectile's frames only count its timers down: it sleeps through them (see
+  // OnUpdate) and does them here when it wakes.
+  void OnUpdatesSkipped(const engine::SkippedFrames& deltas) override;
 
   // The caller has placed the projectile at the launch point (and, for a unit's shot, set
   // ownerCollider to the shooter's collider).
@@ -72,7 +75,8 @@ class Projectile : public engine::Behaviour {
   static Projectile* Launch(engine::Vec3 start, engine::Quat rotation, engine::Vec3 velocity, int32_t side,
                             const ProjectileData& data, bool friendlyFire, engine::Collider* owner);
   void CalculateDamage();
-  // Ends the flight where it is.
+  // Ends the flight where it is. A landed projectile sleeps, its destroyTimer and flyTime
+  // counted on its waking: whoever reads or writes them meanwhile calls WakeUpdates first.
   void ResetVariables();
 
  protected:

@@ -42,6 +42,7 @@ const std::shared_ptr<Texture>& ParticleSystem::DefaultTexture() {
 }
 
 void ParticleSystem::Play(bool withChildren) {
+  WakeUpdates();
   playing_ = true;
   cycleTime_ = 0;
   emitAccumulator_ = 0;
@@ -73,6 +74,7 @@ void ParticleSystem::Clear(bool withChildren) {
 }
 
 void ParticleSystem::Emit(int count) {
+  if (count > 0) WakeUpdates();
   for (int i = 0; i < count; ++i) EmitOne();
 }
 
@@ -200,6 +202,8 @@ void ParticleSystem::OnUpdate() {
   if (!std::is_sorted(b.begin(), b.end(), [](auto& x, auto& y) { return x.time < y.time; }))
     std::stable_sort(b.begin(), b.end(), [](auto& x, auto& y) { return x.time < y.time; });
   Simulate(engine::Time::DeltaTime());
+  // Nothing alive and nothing to emit: its frames do nothing until it plays or emits again.
+  if (!playing_ && particles_.empty()) SleepUpdates();
 }
 
 void ParticleSystem::AppendGeometry(WorldGeometryBuilder& out, const CameraFrame& camera) {

@@ -102,7 +102,12 @@ class ParticleSystem : public RenderComponent {
   ParticleSystem() = default;
   explicit ParticleSystem(ParticleSettings settings) : settings_(std::move(settings)) {}
 
-  ParticleSettings& Settings() { return settings_; }
+  // Stopped with no particle alive, the system sleeps; what may change its frames wakes it:
+  // playing, emitting, and handing out its settings to be edited (the frame sorts the bursts).
+  ParticleSettings& Settings() {
+    WakeUpdates();
+    return settings_;
+  }
   const ParticleSettings& Settings() const { return settings_; }
 
   // Starts (or restarts) the emission programme; with children, also every particle

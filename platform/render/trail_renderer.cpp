@@ -20,7 +20,11 @@ void TrailRenderer::SetTime(float seconds) {
 void TrailRenderer::OnLateUpdate() {
   const double now = engine::Time::TimeSinceStart();
   if (count_ > 0 && now - oldestTime_ > time_) DropExpired(now);
-  if (!emitting_) return;
+  if (!emitting_) {
+    // Nothing left to age and nothing to add: the frames pass it over until SetEmitting(true).
+    if (count_ == 0) SleepLateUpdates();
+    return;
+  }
   // Read without the world caches: the projectile's model and trail below its root then stay
   // stale, so its flight's moves stop at the root.
   const Vec3 p = Object().PositionLeavingCaches();

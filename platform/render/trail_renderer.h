@@ -25,9 +25,13 @@ class TrailRenderer : public RenderComponent {
   // Gradient from the object (0) to the oldest point (1).
   const Gradient& ColorGradient() const { return gradient_; }
   void SetColorGradient(const Gradient& g) { gradient_ = g; }
-  // While off, no new points are added; existing ones still age and vanish.
+  // While off, no new points are added; existing ones still age and vanish. Off and with no
+  // points left, the trail sleeps (no per-frame work) until it emits again.
   bool Emitting() const { return emitting_; }
-  void SetEmitting(bool on) { emitting_ = on; }
+  void SetEmitting(bool on) {
+    emitting_ = on;
+    if (on) WakeLateUpdates();
+  }
   // Drops every point (e.g. when a pooled projectile is reused elsewhere).
   void Clear() { head_ = count_ = 0; }
   int PointCount() const { return static_cast<int>(count_); }

@@ -20,6 +20,18 @@ void Behaviour::SetEnabled(bool enabled) {
     object_->GetWorld().DisableBehaviour(this);
 }
 
+void Behaviour::SleepUpdates(float wakeWithin) {
+  if (object_) object_->GetWorld().SleepUpdates(this, wakeWithin);
+}
+
+void Behaviour::WakeUpdatesNow() { object_->GetWorld().WakeUpdates(this); }
+
+void Behaviour::SleepLateUpdates() {
+  if (object_) object_->GetWorld().SleepLateUpdates(this);
+}
+
+void Behaviour::WakeLateUpdatesNow() { object_->GetWorld().WakeLateUpdates(this); }
+
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
   if (!object_ || !object_->ActiveInHierarchy() || dying_) return {};
   return object_->GetWorld().Routines().Start(this, std::move(routine));

@@ -3,7 +3,9 @@
 // scheduled, so a behaviour without OnUpdate costs nothing per frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "platform/scene/routine.h"
@@ -13,6 +15,21 @@ namespace engine {
 class SceneObject;
 class Collider;
 class World;
+
+// The scaled deltas of the frames a sleeping behaviour's OnUpdate was passed over in, oldest
+// first: the very floats Time::DeltaTime() gave those frames' update phase.
+class SkippedFrames {
+ public:
+  SkippedFrames(const float* log, uint64_t mask, int64_t first, size_t count)
+      : log_(log), mask_(mask), first_(static_cast<uint64_t>(first)), count_(count) {}
+  size_t size() const { return count_; }
+  float operator[](size_t i) const { return log_[(first_ + i) & mask_]; }
+
+ private:
+  const float* log_;
+  uint64_t mask_, first_;
+  size_t count_;
+};
 
 class Behaviour {
  public:
@@ -35,6 +52,9 @@ class Behaviour {
   // stay on every step they touch (the first included).
   virtual void OnContactBegin(Collider& /*other*/) {}
   virtual void OnContactStay(Collider& /*other*/) {}
+  // A sleeper is woken (see SleepUpdates): the frames whose OnUpdate it slept through, to be
+  // done now with the same float steps OnUpdate would have taken.
+  virtual void OnUpdatesSkipped(const SkippedFrames& /*deltas*/) {}
 
   // Lower runs first among first-frame and per-frame hooks; ties keep creation order.
   // A type states its order by hiding this constant: `static constexpr int kExecutionOrder = -100;`.
@@ -53,6 +73,29 @@ class Behaviour {
   // The BehaviourTraits::Hook bits of the hooks its type overrides.
   uint32_t HookBits() const { return hooks_; }
 
+  // Sleeping: OnUpdate has nothing to do for now but count the frames' time, so the world
+  // passes over the behaviour without reading it. It wakes by WakeUpdates, when it stops being
+  // active and enabled, when its object is marked for destruction, and, at the latest, in the
+  // update phase of the first frame that would bring the skipped deltas' sum to `wakeWithin`
+  // seconds; one that overrides OnUpdatesSkipped also before the world's log of deltas
+  // (World::kDeltaLogFrames) runs out. Waking first hands OnUpdatesSkipped the deltas of every
+  // frame whose OnUpdate it missed; woken in an update phase before its turn, it runs that
+  // frame's OnUpdate as usual. Whoever reads or writes what the skipped frames change wakes it
+  // first. Only a started, active and enabled behaviour with OnUpdate sleeps; asking again
+  // catches up and sleeps anew.
+  void SleepUpdates(float wakeWithin = std::numeric_limits<float>::infinity());
+  void WakeUpdates() {
+    if (updatesAsleep_) WakeUpdatesNow();
+  }
+  bool UpdatesAsleep() const { return updatesAsleep_; }
+  // OnLateUpdate has nothing to do until WakeLateUpdates (or until the behaviour stops being
+  // active and enabled); nothing is replayed.
+  void SleepLateUpdates();
+  void WakeLateUpdates() {
+    if (lateUpdatesAsleep_) WakeLateUpdatesNow();
+  }
+  bool LateUpdatesAsleep() const { return lateUpdatesAsleep_; }
+
   // Routines run until they finish, are stopped, or the object goes inactive. Starting
   // runs the routine at once up to its first wait. Starting on an inactive object does
   // nothing and returns an empty handle.
@@ -69,6 +112,8 @@ class Behaviour {
   friend class SceneObject;
   friend class World;
   friend class RoutineScheduler;
+  void WakeUpdatesNow();
+  void WakeLateUpdatesNow();
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
@@ -77,6 +122,10 @@ class Behaviour {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool dying_ = false;          // its object is being freed: drop it from every list
   bool isCollider_ = false;
+  // Mirrors of the world's asleep bits, so waking an awake behaviour costs a test; one byte,
+  // which keeps the behaviour's size.
+  bool updatesAsleep_ : 1 = false;
+  bool lateUpdatesAsleep_ : 1 = false;
   uint32_t routineCount_ = 0;   // running routines owned by this behaviour
   uint32_t hooks_ = 0;          // BehaviourTraits::Hook bits
   static constexpr uint32_t kNoSlot = ~0u;
@@ -87,7 +136,14 @@ class Behaviour {
 
 // What the world needs to know about a behaviour type, read once at AddBehaviour<T>.
 struct BehaviourTraits {
-  enum Hook : uint32_t { kUpdate = 1, kLateUpdate = 2, kStart = 4, kContactBegin = 8, kContactStay = 16 };
+  enum Hook : uint32_t {
+    kUpdate = 1,
+    kLateUpdate = 2,
+    kStart = 4,
+    kContactBegin = 8,
+    kContactStay = 16,
+    kUpdatesSkipped = 32
+  };
   uint32_t hooks = 0;
   int order = 0;
   bool collider = false;
@@ -104,6 +160,9 @@ struct BehaviourTraits {
     // step: the ones that would only run the empty default are passed over.
     if (!std::is_same_v<decltype(&T::OnContactBegin), void (Behaviour::*)(Collider&)>) t.hooks |= kContactBegin;
     if (!std::is_same_v<decltype(&T::OnContactStay), void (Behaviour::*)(Collider&)>) t.hooks |= kContactStay;
+    // Only a sleeper that catches up needs the world to keep the deltas it skips.
+    if (!std::is_same_v<decltype(&T::OnUpdatesSkipped), void (Behaviour::*)(const SkippedFrames&)>)
+      t.hooks |= kUpdatesSkipped;
     t.order = T::kExecutionOrder;
     t.collider = std::is_base_of_v<Collider, T>;
     return t;

@@ -1,6 +1,7 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <exception>
 
@@ -291,6 +292,7 @@ void World::Step(float unscaledSeconds) {
   clock_.unscaledDeltaTime = unscaledSeconds;
   clock_.unscaledTime += unscaledSeconds;
   clock_.deltaTime = std::min(unscaledSeconds, clock_.maximumDeltaTime) * clock_.timeScale;
+  frameStartTime_ = clock_.scaledTime;
   clock_.scaledTime += clock_.deltaTime;
 
   phase_ = FramePhase::Input;
@@ -311,7 +313,8 @@ void World::Step(float unscaledSeconds) {
 
   phase_ = FramePhase::Update;
   SortScheduled();
-  RunBehaviourList(updateList_, "OnUpdate", [](Behaviour* b) { b->OnUpdate(); });
+  WakeDueSleepers();
+  RunBehaviourList<kUpdateAsleep>(updateList_, updateSlots_, "OnUpdate", [](Behaviour* b) { b->OnUpdate(); });
   phaseDone(profile_.update);
 
   phase_ = FramePhase::Routines;
@@ -319,7 +322,7 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.routines);
 
   phase_ = FramePhase::Late;
-  RunBehaviourList(lateList_, "OnLateUpdate", [](Behaviour* b) { b->OnLateUpdate(); });
+  RunBehaviourList<kLateAsleep>(lateList_, lateSlots_, "OnLateUpdate", [](Behaviour* b) { b->OnLateUpdate(); });
   phaseDone(profile_.late);
 
   phase_ = FramePhase::Render;
@@ -373,11 +376,13 @@ void World::Schedule(std::vector<Scheduled>& list, Behaviour* b) {
     } else {
       b->scheduledSlot_ = static_cast<uint32_t>(scheduledState_.size());
       scheduledState_.push_back(0);
+      sleepers_.emplace_back();
     }
     scheduledState_[b->scheduledSlot_] = static_cast<uint8_t>(b->enabledCalled_ ? kEnabledCalled : 0);
   }
   list.push_back({b, b->scheduledSlot_, b->order_, b->sequence_});
   updateListDirty_ = true;
+  slotsDirty_ = true;
 }
 
 void World::RunFixedSteps() {
@@ -422,21 +427,151 @@ void World::SortScheduled() {
   SortTail(updateList_);
   SortTail(lateList_);
   updateListDirty_ = false;
+  MirrorSlots();
 }
 
-template <class Hook>
-void World::RunBehaviourList(std::vector<Scheduled>& list, const char* hookName, Hook hook) {
+void World::MirrorSlots() {
+  auto mirror = [](const std::vector<Scheduled>& list, std::vector<uint32_t>& slots) {
+    slots.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i) slots[i] = list[i].slot;
+  };
+  mirror(updateList_, updateSlots_);
+  mirror(lateList_, lateSlots_);
+  slotsDirty_ = false;
+}
+
+template <uint8_t kAsleep, class Hook>
+void World::RunBehaviourList(const std::vector<Scheduled>& list, const std::vector<uint32_t>& slotList,
+                             const char* hookName, Hook hook) {
   // Entries are only added in the start phase and removed in the destroy phase, so the
   // list (and the state array) is stable while it runs; the states change as hooks switch
-  // behaviours on and off, and each entry reads its state when its turn comes.
+  // behaviours on and off or wake them, and each entry reads its state when its turn comes.
+  if (slotsDirty_) MirrorSlots();
   const uint8_t* state = scheduledState_.data();
+  const uint32_t* slots = slotList.data();
+  // The behaviour some entries on is fetched while the hooks before it run: its first read is
+  // the loop's main cost.
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < list.size(); ++i) {
+    if (i + kAhead < list.size() && (state[slots[i + kAhead]] & (kEnabledCalled | kAsleep)) == kEnabledCalled)
+      __builtin_prefetch(list[i + kAhead].behaviour);
+    const uint8_t s = state[slots[i]];
+    if ((s & (kEnabledCalled | kAsleep)) != kEnabledCalled) {  // disabled, inactive or asleep
+      // A sleeper marked for destruction before its turn would not have run this frame.
+      if (kAsleep == kUpdateAsleep && (s & kUpdateAsleep) && AnyMarkedForDestruction() &&
+          list[i].behaviour->object_->IsDestroyed())
+        WakeUpdates(list[i].behaviour, clock_.frameCount - 1);
+      continue;
+    }
     const Scheduled& entry = list[i];
-    if (!(state[entry.slot] & kEnabledCalled)) continue;  // disabled or its object inactive
     Behaviour* b = entry.behaviour;
     if (AnyMarkedForDestruction() && b->object_->IsDestroyed()) continue;
+    if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = &entry;
     Guarded(hookName, b, [&] { hook(b); });
   }
+  if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = nullptr;
+}
+
+// ---------------------------------------------------------------- sleeping behaviours
+
+static_assert((World::kDeltaLogFrames & (World::kDeltaLogFrames - 1)) == 0, "the delta log is indexed by a mask");
+
+int64_t World::LastUpdatedFrame(const Behaviour& b) const {
+  const int64_t frame = clock_.frameCount;
+  switch (phase_) {
+    case FramePhase::Input:
+    case FramePhase::Scenes:
+    case FramePhase::Start:
+    case FramePhase::Fixed:
+      return frame - 1;
+    case FramePhase::Update: {
+      // The list runs in (order, sequence) order: at or before the running entry, its turn came.
+      const Scheduled* turn = updateTurn_;
+      const bool came = turn && (b.order_ != turn->order ? b.order_ < turn->order : b.sequence_ <= turn->sequence);
+      return came ? frame : frame - 1;
+    }
+    default:  // between frames, or after this frame's update phase
+      return frame;
+  }
+}
+
+void World::SleepUpdates(Behaviour* b, float wakeWithin) {
+  if (!b->started_ || !(b->hooks_ & BehaviourTraits::kUpdate) || !b->enabledCalled_ || b->dying_) return;
+  if (!(wakeWithin > 0)) return;
+  if (b->updatesAsleep_) WakeUpdates(b);
+  const int64_t from = LastUpdatedFrame(*b) + 1;
+  // The budget counts from the end of the frame before the first one skipped.
+  const double since = from > clock_.frameCount ? clock_.scaledTime : frameStartTime_;
+  const double deadline = since + wakeWithin;
+  // Its turn in this frame is still to come and this frame's delta already spends the budget.
+  if (from <= clock_.frameCount && deadline <= clock_.scaledTime) return;
+  const uint32_t slot = b->scheduledSlot_;
+  Sleeper& sleeper = sleepers_[slot];
+  sleeper.behaviour = b;
+  sleeper.sleptFrom = from;
+  const uint32_t ticket = ++sleeper.ticket;
+  scheduledState_[slot] |= kUpdateAsleep;
+  b->updatesAsleep_ = true;
+  ++updateSleepers_;
+  if (std::isfinite(deadline)) {
+    if (timeWakeUps_.size() > 2 * updateSleepers_ + 64) DropStaleWakeUps(timeWakeUps_);
+    timeWakeUps_.push_back({deadline, slot, ticket});
+    std::push_heap(timeWakeUps_.begin(), timeWakeUps_.end());
+  }
+  if (b->hooks_ & BehaviourTraits::kUpdatesSkipped) {
+    if (frameWakeUps_.size() > 2 * updateSleepers_ + 64) DropStaleWakeUps(frameWakeUps_);
+    frameWakeUps_.push_back({from + kDeltaLogFrames - 1, slot, ticket});
+    std::push_heap(frameWakeUps_.begin(), frameWakeUps_.end());
+  }
+}
+
+void World::WakeUpdates(Behaviour* b, int64_t through) {
+  const uint32_t slot = b->scheduledSlot_;
+  Sleeper& sleeper = sleepers_[slot];
+  ++sleeper.ticket;
+  scheduledState_[slot] &= static_cast<uint8_t>(~kUpdateAsleep);
+  b->updatesAsleep_ = false;
+  --updateSleepers_;
+  const int64_t from = sleeper.sleptFrom;
+  if (!(b->hooks_ & BehaviourTraits::kUpdatesSkipped) || through < from) return;
+  assert(through - from < kDeltaLogFrames && "a sleeper outlived the delta log");
+  const SkippedFrames skipped(deltaLog_.data(), kDeltaLogFrames - 1, from, static_cast<size_t>(through - from + 1));
+  Guarded("OnUpdatesSkipped", b, [&] { b->OnUpdatesSkipped(skipped); });
+}
+
+void World::SleepLateUpdates(Behaviour* b) {
+  if (!b->started_ || !(b->hooks_ & BehaviourTraits::kLateUpdate) || !b->enabledCalled_ || b->dying_) return;
+  scheduledState_[b->scheduledSlot_] |= kLateAsleep;
+  b->lateUpdatesAsleep_ = true;
+}
+
+void World::WakeLateUpdates(Behaviour* b) {
+  scheduledState_[b->scheduledSlot_] &= static_cast<uint8_t>(~kLateAsleep);
+  b->lateUpdatesAsleep_ = false;
+}
+
+void World::WakeDueSleepers() {
+  const int64_t frame = clock_.frameCount;
+  deltaLog_[static_cast<uint64_t>(frame) & (kDeltaLogFrames - 1)] = clock_.deltaTime;
+  // Woken before their turn: caught up on the frames before this one, which they then run.
+  auto wake = [&](auto& heap, auto due) {
+    while (!heap.empty() && due(heap.front().at)) {
+      std::pop_heap(heap.begin(), heap.end());
+      const auto w = heap.back();
+      heap.pop_back();
+      const Sleeper& sleeper = sleepers_[w.slot];
+      if (sleeper.ticket == w.ticket && (scheduledState_[w.slot] & kUpdateAsleep))
+        WakeUpdates(sleeper.behaviour, frame - 1);
+    }
+  };
+  wake(frameWakeUps_, [&](int64_t at) { return at <= frame; });
+  wake(timeWakeUps_, [&](double at) { return at <= clock_.scaledTime; });
+}
+
+template <class When>
+void World::DropStaleWakeUps(std::vector<WakeUp<When>>& heap) {
+  std::erase_if(heap, [&](const WakeUp<When>& w) { return sleepers_[w.slot].ticket != w.ticket; });
+  std::make_heap(heap.begin(), heap.end());
 }
 
 void World::RunDestroyPhase() {
@@ -482,6 +617,7 @@ void World::FreeObject(SceneObject* root) {
   auto dyingEntry = [&](const Scheduled& s) { return (scheduledState_[s.slot] & kDying) != 0; };
   std::erase_if(updateList_, dyingEntry);
   std::erase_if(lateList_, dyingEntry);
+  slotsDirty_ = true;
   for (SceneObject* o : order)
     for (auto& b : o->behaviours_)
       if (b->scheduledSlot_ != Behaviour::kNoSlot) {

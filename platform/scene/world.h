@@ -15,6 +15,7 @@
 //  10. destroy     objects marked for destruction go; an immediate scene load happens
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -129,6 +130,11 @@ class World {
   SceneManager& Scenes() { return *scenes_; }
   TemplateLibrary& Templates() { return *templates_; }
 
+  // --- sleeping behaviours (Behaviour::SleepUpdates)
+  // Frames of update-phase deltas kept for sleepers to catch up on; a sleeper that catches up
+  // is woken before its skipped frames outgrow this.
+  static constexpr int kDeltaLogFrames = 4096;
+
   // --- clock (read through Time)
   struct Clock {
     double scaledTime = 0, unscaledTime = 0, fixedTime = 0;
@@ -162,20 +168,54 @@ class World {
     uint64_t sequence;
   };
   // What the per-frame loops ask of a scheduled behaviour, one byte each in a dense array,
-  // so passing over switched-off ones (pooled copies) does not read the behaviours.
-  enum ScheduledState : uint8_t { kEnabledCalled = 1, kDying = 2 };
+  // so passing over switched-off ones (pooled copies) and sleeping ones does not read the
+  // behaviours.
+  enum ScheduledState : uint8_t { kEnabledCalled = 1, kDying = 2, kUpdateAsleep = 4, kLateAsleep = 8 };
+  // A sleeping OnUpdate, by scheduled slot. The ticket grows at every sleep and wake, so a
+  // wake-up record with another ticket is stale and dropped.
+  struct Sleeper {
+    Behaviour* behaviour = nullptr;
+    int64_t sleptFrom = 0;  // the first frame whose OnUpdate it missed
+    uint32_t ticket = 0;
+  };
+  template <class When>
+  struct WakeUp {
+    When at;  // woken in the update phase of the first frame at or past this
+    uint32_t slot, ticket;
+    bool operator<(const WakeUp& o) const { return at > o.at; }  // a min-heap under std::push_heap
+  };
 
   void RunStartPhase();
   void RunFixedSteps();
-  template <class Hook>
-  void RunBehaviourList(std::vector<Scheduled>& list, const char* hookName, Hook hook);
+  // Runs the hook of every entry switched on and without the `kAsleep` bit.
+  template <uint8_t kAsleep, class Hook>
+  void RunBehaviourList(const std::vector<Scheduled>& list, const std::vector<uint32_t>& slots, const char* hookName,
+                        Hook hook);
+  // The lists' slots again, each in its own dense array: the loop reads 4 bytes an entry
+  // to pass over one, and the entry itself only to run it.
+  void MirrorSlots();
   void SortScheduled();
+  void SleepUpdates(Behaviour* b, float wakeWithin);
+  void WakeUpdates(Behaviour* b) { WakeUpdates(b, LastUpdatedFrame(*b)); }
+  // Catches the sleeper up on the frames up to `through` and puts it back in the loop.
+  void WakeUpdates(Behaviour* b, int64_t through);
+  void SleepLateUpdates(Behaviour* b);
+  void WakeLateUpdates(Behaviour* b);
+  // The last frame whose OnUpdate turn `b` has had (or, asleep, has been passed over in).
+  int64_t LastUpdatedFrame(const Behaviour& b) const;
+  // Logs this frame's delta and wakes the sleepers whose time or log runs out in it.
+  void WakeDueSleepers();
+  template <class When>
+  void DropStaleWakeUps(std::vector<WakeUp<When>>& heap);
   static void SortTail(std::vector<Scheduled>& list);
   void RunDestroyPhase();
   void FreeObject(SceneObject* object);
   void Schedule(std::vector<Scheduled>& list, Behaviour* b);
-  // OnEnable is about to run (true) or OnDisable (false): the flag and its mirror.
+  // OnEnable is about to run (true) or OnDisable (false): the flag and its mirror. A sleeper
+  // switched off is woken first: it catches up on the frames it ran in, and comes back awake.
   void SetEnabledCalled(Behaviour* b, bool called) {
+    if (b->updatesAsleep_) WakeUpdates(b);
+    b->lateUpdatesAsleep_ = false;
     b->enabledCalled_ = called;
     if (b->scheduledSlot_ != Behaviour::kNoSlot)
       scheduledState_[b->scheduledSlot_] = static_cast<uint8_t>(called ? kEnabledCalled : 0);
@@ -204,8 +244,17 @@ class World {
   std::vector<Behaviour*> pendingStart_, startBatch_;
   std::vector<Scheduled> updateList_, lateList_;
   bool updateListDirty_ = false;
+  std::vector<uint32_t> updateSlots_, lateSlots_;  // list[i].slot, by i
+  bool slotsDirty_ = false;
   std::vector<uint8_t> scheduledState_;  // by Behaviour::scheduledSlot_
   std::vector<uint32_t> freeScheduledSlots_;
+  std::vector<Sleeper> sleepers_;  // by Behaviour::scheduledSlot_, beside scheduledState_
+  size_t updateSleepers_ = 0;      // behaviours whose OnUpdate sleeps
+  std::vector<WakeUp<double>> timeWakeUps_;    // by scaled time at the end of the frame
+  std::vector<WakeUp<int64_t>> frameWakeUps_;  // by frame, before the log forgets
+  std::array<float, kDeltaLogFrames> deltaLog_{};  // update-phase delta of frame f at f % size
+  double frameStartTime_ = 0;                      // scaled time at the end of the previous frame
+  const Scheduled* updateTurn_ = nullptr;          // the entry whose OnUpdate runs, in the loop
   size_t liveObjects_ = 0;
   uint64_t freedCount_ = 0;
   uint64_t nextSequence_ = 1;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "ballistics/castle_rock.h"
@@ -15,6 +16,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/physics/collider.h"
+#include "platform/render/trail_renderer.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/time.h"
 #include "platform/scene/world.h"
@@ -71,6 +73,7 @@ TEST(Flight, TheProjectileFacesItsVelocityAndSwitchesOffWhenItsTimeIsUp) {
   const Vec3 v = p.currentVelocity.Normalized();
   EXPECT_GT(Vec3::Dot(p.Object().Right(), v), 0.99f);
   ASSERT_TRUE(world.StepUntilLanded(p));
+  p.WakeUpdates();  // landed, it sleeps: its timer is counted when it wakes
   p.destroyTimer = 0.05f;
   world.Step(5);
   EXPECT_FALSE(p.Object().ActiveSelf()) << "back in its pool";
@@ -111,6 +114,26 @@ TEST(Flight, AProjectileThatFallsThroughTheGroundEnds) {
   EXPECT_LT(p.Object().Position().y, Projectile::kFellThroughHeight + 0.01f);
 }
 
+// Landed, a projectile sleeps through its frames and counts them on waking: the frame it switches
+// off, and so the copy the pool hands out next, stays the one its own frame-by-frame sums give.
+class LandedTimers {
+ public:
+  explicit LandedTimers(const Projectile& p) : timer_(p.destroyTimer), flyTime_(p.flyTime) {}
+  // One frame of uneven length, with the sums the projectile's own frame takes.
+  void Step(BallisticsWorld& world) {
+    world.World().Step(0.004f + 0.056f * static_cast<float>(lengths_() % 1000) / 1000);
+    timer_ -= engine::Time::DeltaTime();
+    flyTime_ += engine::Time::DeltaTime();
+  }
+  bool RunOut() const { return timer_ <= 0; }
+  bool Match(const Projectile& p) const { return SameBits(p.destroyTimer, timer_) && SameBits(p.flyTime, flyTime_); }
+  static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+ private:
+  float timer_, flyTime_;
+  std::minstd_rand lengths_{11};
+};
+
 TEST(UnitHit, AnArrowHurtsTheUnitSticksInItAndLeavesWithIt) {
   BallisticsWorld world;
   Unit& grunt = world.StandingUnit(CardId::Card_Grunt, 1, {4, 0, 0});
@@ -123,9 +146,18 @@ TEST(UnitHit, AnArrowHurtsTheUnitSticksInItAndLeavesWithIt) {
   EXPECT_EQ(p.Object().Parent()->BodyRoot(), &grunt.Object());
   EXPECT_GT(p.destroyTimer, Projectile::kStuckTime - 1);
   ASSERT_EQ(grunt.attachedProjectiles.size(), 1u);
+  // Stuck, it sleeps, and so does its trail once its last points are gone.
+  EXPECT_TRUE(p.UpdatesAsleep());
+  LandedTimers expected(p);
+  for (int f = 0; f < 240; ++f) expected.Step(world);
+  EXPECT_TRUE(p.UpdatesAsleep());
+  ASSERT_NE(p.trailRenderer, nullptr);
+  EXPECT_TRUE(p.trailRenderer->LateUpdatesAsleep());
   grunt.ReturnUnitToPool();
   EXPECT_FALSE(p.Object().ActiveSelf());
   EXPECT_EQ(p.Object().Parent(), nullptr);
+  EXPECT_FALSE(p.UpdatesAsleep());
+  EXPECT_TRUE(expected.Match(p)) << "switched off, it has counted every frame it was on";
 }
 
 TEST(UnitHit, AStuckProjectileLaunchedAgainIsLetGoByItsUnit) {
@@ -135,9 +167,39 @@ TEST(UnitHit, AStuckProjectileLaunchedAgainIsLetGoByItsUnit) {
   Projectile& p = world.Launch(ProjectileId::CastleArrow, 0, {2, 0.7f, 0}, {8, 0, 0}, data);
   ASSERT_TRUE(world.StepUntilLanded(p, 60));
   ASSERT_EQ(grunt.attachedProjectiles.size(), 1u);
+  ASSERT_TRUE(p.UpdatesAsleep());
+  world.Step(30);
   p.InitializeProjectile(0, {0, 5, 0}, &data, false);
   EXPECT_EQ(p.Object().Parent(), nullptr);
   EXPECT_TRUE(grunt.attachedProjectiles.empty());
+  // The new flight starts from its own timers, awake, nothing of the old sleep replayed on it.
+  EXPECT_FALSE(p.UpdatesAsleep());
+  EXPECT_EQ(p.destroyTimer, p.destroyTime);
+  EXPECT_EQ(p.flyTime, 0);
+  ASSERT_NE(p.trailRenderer, nullptr);
+  EXPECT_FALSE(p.trailRenderer->LateUpdatesAsleep());
+  world.Step();
+  EXPECT_EQ(p.flyTime, engine::Time::DeltaTime()) << "its next frame runs";
+}
+
+TEST(Landed, AnArrowOnTheGroundSleepsAndSwitchesOffOnTheFrameItsOwnSumsGive) {
+  BallisticsWorld world;
+  const ProjectileData data = FixedData(ProjectileId::CastleArrow, 1, 1);
+  Projectile& p = world.Launch(ProjectileId::CastleArrow, 0, {-10, 2, 0}, {6, 3, 0}, data);
+  ASSERT_TRUE(world.StepUntilLanded(p));
+  ASSERT_EQ(p.Object().Parent(), nullptr);
+  EXPECT_TRUE(p.UpdatesAsleep());
+  LandedTimers expected(p);
+  int frames = 0, asleep = 0;
+  while (!expected.RunOut()) {
+    ASSERT_TRUE(p.Object().ActiveSelf()) << "switched off early, after " << frames << " frames";
+    expected.Step(world);
+    ++frames;
+    asleep += p.UpdatesAsleep();
+  }
+  EXPECT_FALSE(p.Object().ActiveSelf()) << "still on when its timer ran out";
+  EXPECT_TRUE(expected.Match(p));
+  EXPECT_GT(asleep, frames * 9 / 10);
 }
 
 TEST(UnitHit, OwnDefendersAndUnitsAreSparedWithoutFriendlyFire) {

@@ -166,3 +166,31 @@ TEST(ParticleSystem, CollidingParticlesBounceAndTellTheObjectTheyHitOncePerStep)
   EXPECT_EQ(ps->ParticleCount(), 0);
   EXPECT_EQ(counter->hits, 2);
 }
+
+// Stopped with nothing alive, a system's frames do nothing: it sleeps, and whatever could give its
+// frames work again wakes it in time for its next frame.
+TEST(ParticleSystem, AnIdleSystemSleepsUntilItEmitsPlaysOrHasItsSettingsEdited) {
+  World world;
+  world.MakeCurrent();
+  ParticleSettings settings = Burst(2, 0.1f);
+  settings.playOnEnable = false;
+  auto* ps = world.CreateObject("Smoke")->AddBehaviour<ParticleSystem>(settings);
+  world.RunFrames(2, 0.02f);
+  EXPECT_TRUE(ps->UpdatesAsleep());
+  ps->Emit(3);
+  world.RunFrames(3, 0.02f);
+  EXPECT_EQ(ps->ParticleCount(), 3) << "aged by its frames";
+  EXPECT_FALSE(ps->UpdatesAsleep());
+  world.RunFrames(3, 0.02f);
+  EXPECT_EQ(ps->ParticleCount(), 0);
+  EXPECT_TRUE(ps->UpdatesAsleep());
+  ps->Play(false);
+  world.Step(0.02f);
+  EXPECT_EQ(ps->ParticleCount(), 2) << "its burst";
+  world.RunFrames(60, 0.02f);  // its one-second programme ends, its particles die
+  ASSERT_TRUE(ps->UpdatesAsleep());
+  // Bursts edited out of order are put in order by its next frame, as ever.
+  ps->Settings().bursts = {{0.5f, 1}, {0.2f, 1}};
+  world.Step(0.02f);
+  EXPECT_EQ(ps->Settings().bursts[0].time, 0.2f);
+}
