@@ -97,9 +97,8 @@ struct CollisionSpace::Impl {
     // larger than the bounds it was made. `previousCenter` is where the last pose put it.
     Vec3 pushedMin, pushedMax, pushedSpare, previousCenter;
     bool pushed = false;
-    // Its place among the members of the layer it entered the broad phase on (-1: none).
+    // The layer whose list holds it (the one it entered the broad phase on), or -1.
     int memberLayer = -1;
-    uint32_t memberSlot = 0;
     bool Active() const { return alive && enabled && validPose && validSize; }
   };
 
@@ -215,6 +214,10 @@ struct CollisionSpace::Impl {
     std::vector<float> box[6];  // lowest x, y, z, then highest x, y, z
 
     size_t Size() const { return ids.size(); }
+    // Where the shape added as `sequence`-th stands, or would stand.
+    size_t Slot(uint32_t sequence) const {
+      return size_t(std::lower_bound(sequences.begin(), sequences.end(), sequence) - sequences.begin());
+    }
     static size_t Padded(size_t n) { return (n + kBlock - 1) / kBlock * kBlock; }
     void Pad() {
       const size_t padded = Padded(ids.size());
@@ -464,10 +467,7 @@ struct CollisionSpace::Impl {
   void Join(ShapeId id) {
     Entry& e = entries[id];
     LayerList& list = members[e.layer];
-    const size_t slot =
-        size_t(std::lower_bound(list.sequences.begin(), list.sequences.end(), e.sequence) - list.sequences.begin());
-    list.Insert(slot, id, e.sequence, e.pushedMin, e.pushedMax);
-    for (size_t i = slot; i < list.Size(); ++i) entries[list.ids[i]].memberSlot = uint32_t(i);
+    list.Insert(list.Slot(e.sequence), id, e.sequence, e.pushedMin, e.pushedMax);
     e.memberLayer = e.layer;
     occupied |= 1u << e.layer;
   }
@@ -475,8 +475,7 @@ struct CollisionSpace::Impl {
   void Leave(Entry& e) {
     if (e.memberLayer < 0) return;
     LayerList& list = members[e.memberLayer];
-    list.Erase(e.memberSlot);
-    for (size_t i = e.memberSlot; i < list.Size(); ++i) entries[list.ids[i]].memberSlot = uint32_t(i);
+    list.Erase(list.Slot(e.sequence));
     if (list.Size() == 0) occupied &= ~(1u << e.memberLayer);
     e.memberLayer = -1;
   }
@@ -485,7 +484,8 @@ struct CollisionSpace::Impl {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     const Entry& e = entries[static_cast<size_t>(o->getUserIndex())];
     if (e.memberLayer < 0) return;  // joins its list with this box
-    members[e.memberLayer].SetBox(e.memberSlot, FromBt(lo), FromBt(hi));
+    LayerList& list = members[e.memberLayer];
+    list.SetBox(list.Slot(e.sequence), FromBt(lo), FromBt(hi));
   }
 
   // Whether the shapes of `layers` are few enough to scan. A ray's box is a poor filter when
