@@ -466,6 +466,7 @@ TEST(CollisionSpaceQueries, ScannedAndTreeQueriesMatchEveryShapeThroughChurn) {
                             1u << kBigLayer, kAll, 0u};
   std::vector<ShapeId> out(256);
   std::vector<SpaceSweepHit> swept(256);
+  int cutShort = 0;  // queries with more hits than the buffer holds
   for (int round = 0; round < 300; ++round) {
     for (int k = 0; k < 8; ++k) {
       size_t i = size_t(Random::Range(0, int(model.shapes.size())));
@@ -512,12 +513,14 @@ TEST(CollisionSpaceQueries, ScannedAndTreeQueriesMatchEveryShapeThroughChurn) {
       WorldShape box = WorldShape::Box(c, {range * 0.5f, 0.5f, range * 0.5f});
       std::vector<ShapeId> want = model.Overlapping(space, box, mask);
       size_t cap = round % 5 == 0 ? 7 : out.size();
+      cutShort += want.size() > out.size();
       want.resize(std::min(want.size(), cap));
       int n = space.OverlapBox(c, box.halfExtents, Quat::Identity(), mask, std::span(out.data(), cap));
       ASSERT_EQ(std::vector<ShapeId>(out.begin(), out.begin() + n), want) << "box, " << at;
 
       float radius = Random::Range(0.1f, 4.f);
       want = model.Overlapping(space, WorldShape::Sphere(c, radius), mask);
+      cutShort += want.size() > out.size();
       want.resize(std::min(want.size(), out.size()));
       n = space.OverlapSphere(c, radius, mask, out);
       ASSERT_EQ(std::vector<ShapeId>(out.begin(), out.begin() + n), want) << "sphere, " << at;
@@ -549,6 +552,7 @@ TEST(CollisionSpaceQueries, ScannedAndTreeQueriesMatchEveryShapeThroughChurn) {
       }
     }
   }
+  EXPECT_GT(cutShort, 10);
 }
 
 // ---------------------------------------------------------------- contacts
