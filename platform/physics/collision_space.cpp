@@ -219,23 +219,11 @@ struct CollisionSpace::Impl {
       return size_t(std::lower_bound(sequences.begin(), sequences.end(), sequence) - sequences.begin());
     }
     static size_t Padded(size_t n) { return (n + kBlock - 1) / kBlock * kBlock; }
-    void Pad() {
-      const size_t padded = Padded(ids.size());
-      for (int c = 0; c < 6; ++c) box[c].resize(padded, c < 3 ? kNever : -kNever);
-    }
-    void Insert(size_t at, ShapeId id, uint32_t sequence, Vec3 lo, Vec3 hi) {
-      ids.insert(ids.begin() + std::ptrdiff_t(at), id);
-      sequences.insert(sequences.begin() + std::ptrdiff_t(at), sequence);
-      const float values[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
-      for (int c = 0; c < 6; ++c) box[c].insert(box[c].begin() + std::ptrdiff_t(at), values[c]);
-      Pad();
-    }
-    void Erase(size_t at) {
-      ids.erase(ids.begin() + std::ptrdiff_t(at));
-      sequences.erase(sequences.begin() + std::ptrdiff_t(at));
-      for (std::vector<float>& coordinate : box) coordinate.erase(coordinate.begin() + std::ptrdiff_t(at));
-      Pad();
-    }
+    // (Insert and Erase are defined below the class, out of line: the broad-phase upkeep that
+    // calls them stays small enough to be inlined where it is called per move.)
+    void Pad();
+    void Insert(size_t at, ShapeId id, uint32_t sequence, Vec3 lo, Vec3 hi);
+    void Erase(size_t at);
     void SetBox(size_t at, Vec3 lo, Vec3 hi) {
       box[0][at] = lo.x;
       box[1][at] = lo.y;
@@ -269,14 +257,12 @@ struct CollisionSpace::Impl {
   };
   static constexpr float kNever = 3e38f;  // a pad's lowest corner; its highest is -kNever
 
-  // Every box the broad phase is given also goes to the shape's layer list.
+  // Every box the broad phase is given also goes to the shape's layer list. (Defined below
+  // the class: kept out of line, it leaves the callers as small as they were.)
   struct Broadphase : btDbvtBroadphase {
     using btDbvtBroadphase::btDbvtBroadphase;
     Impl* impl = nullptr;
-    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) override {
-      btDbvtBroadphase::setAabb(proxy, lo, hi, d);
-      impl->BoxGiven(proxy, lo, hi);
-    }
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) override;
   };
 
   btDefaultCollisionConfiguration config;
@@ -464,29 +450,9 @@ struct CollisionSpace::Impl {
   bool Ended(ShapeId id) const { return entries[id].contactsEnded; }
 
   // Into its layer's list, at its place in order of addition, with the box just given.
-  void Join(ShapeId id) {
-    Entry& e = entries[id];
-    LayerList& list = members[e.layer];
-    list.Insert(list.Slot(e.sequence), id, e.sequence, e.pushedMin, e.pushedMax);
-    e.memberLayer = e.layer;
-    occupied |= 1u << e.layer;
-  }
+  void Join(ShapeId id);
+  void Leave(Entry& e);
 
-  void Leave(Entry& e) {
-    if (e.memberLayer < 0) return;
-    LayerList& list = members[e.memberLayer];
-    list.Erase(list.Slot(e.sequence));
-    if (list.Size() == 0) occupied &= ~(1u << e.memberLayer);
-    e.memberLayer = -1;
-  }
-
-  void BoxGiven(const btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi) {
-    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    const Entry& e = entries[static_cast<size_t>(o->getUserIndex())];
-    if (e.memberLayer < 0) return;  // joins its list with this box
-    LayerList& list = members[e.memberLayer];
-    list.SetBox(list.Slot(e.sequence), FromBt(lo), FromBt(hi));
-  }
 
   // Whether the shapes of `layers` are few enough to scan. A ray's box is a poor filter when
   // the ray runs long and slanted, so rays scan fewer than overlaps do.
@@ -555,6 +521,52 @@ struct CollisionSpace::Impl {
     broadphase.aabbTest(Bt(shape.center - ext), Bt(shape.center + ext), collect);
   }
 };
+
+void CollisionSpace::Impl::LayerList::Pad() {
+  const size_t padded = Padded(ids.size());
+  for (int c = 0; c < 6; ++c) box[c].resize(padded, c < 3 ? kNever : -kNever);
+}
+
+void CollisionSpace::Impl::LayerList::Insert(size_t at, ShapeId id, uint32_t sequence, Vec3 lo, Vec3 hi) {
+  ids.insert(ids.begin() + std::ptrdiff_t(at), id);
+  sequences.insert(sequences.begin() + std::ptrdiff_t(at), sequence);
+  const float values[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+  for (int c = 0; c < 6; ++c) box[c].insert(box[c].begin() + std::ptrdiff_t(at), values[c]);
+  Pad();
+}
+
+void CollisionSpace::Impl::LayerList::Erase(size_t at) {
+  ids.erase(ids.begin() + std::ptrdiff_t(at));
+  sequences.erase(sequences.begin() + std::ptrdiff_t(at));
+  for (std::vector<float>& coordinate : box) coordinate.erase(coordinate.begin() + std::ptrdiff_t(at));
+  Pad();
+}
+
+void CollisionSpace::Impl::Join(ShapeId id) {
+  Entry& e = entries[id];
+  LayerList& list = members[e.layer];
+  list.Insert(list.Slot(e.sequence), id, e.sequence, e.pushedMin, e.pushedMax);
+  e.memberLayer = e.layer;
+  occupied |= 1u << e.layer;
+}
+
+void CollisionSpace::Impl::Leave(Entry& e) {
+  if (e.memberLayer < 0) return;
+  LayerList& list = members[e.memberLayer];
+  list.Erase(list.Slot(e.sequence));
+  if (list.Size() == 0) occupied &= ~(1u << e.memberLayer);
+  e.memberLayer = -1;
+}
+
+void CollisionSpace::Impl::Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
+                                               btDispatcher* d) {
+  btDbvtBroadphase::setAabb(proxy, lo, hi, d);
+  auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  const Entry& e = impl->entries[static_cast<size_t>(o->getUserIndex())];
+  if (e.memberLayer < 0) return;  // joins its list with this box
+  LayerList& list = impl->members[e.memberLayer];
+  list.SetBox(list.Slot(e.sequence), FromBt(lo), FromBt(hi));
+}
 
 CollisionSpace::CollisionSpace() : impl_(std::make_unique<Impl>()) {}
 CollisionSpace::~CollisionSpace() = default;
