@@ -4,8 +4,10 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <span>
 
 #include "platform/core/same_bits.h"
 
@@ -95,6 +97,8 @@ struct CollisionSpace::Impl {
     // larger than the bounds it was made. `previousCenter` is where the last pose put it.
     Vec3 pushedMin, pushedMax, pushedSpare, previousCenter;
     bool pushed = false;
+    // The layer whose list holds it (the one it entered the broad phase on), or -1.
+    int memberLayer = -1;
     bool Active() const { return alive && enabled && validPose && validSize; }
   };
 
@@ -200,10 +204,71 @@ struct CollisionSpace::Impl {
     ShapeId a, b;
   };
 
+  // The shapes of one layer in the broad phase, in order of addition, with the box the broad
+  // phase was last given for each. The boxes are kept coordinate by coordinate and padded to
+  // whole blocks of eight with boxes that meet nothing, so that a scan tests eight at a time.
+  struct LayerList {
+    static constexpr size_t kBlock = 8;
+    std::vector<ShapeId> ids;
+    std::vector<uint32_t> sequences;
+    std::vector<float> box[6];  // lowest x, y, z, then highest x, y, z
+
+    size_t Size() const { return ids.size(); }
+    // Where the shape added as `sequence`-th stands, or would stand.
+    size_t Slot(uint32_t sequence) const {
+      return size_t(std::lower_bound(sequences.begin(), sequences.end(), sequence) - sequences.begin());
+    }
+    static size_t Padded(size_t n) { return (n + kBlock - 1) / kBlock * kBlock; }
+    // (Insert and Erase are defined below the class, out of line: the broad-phase upkeep that
+    // calls them stays small enough to be inlined where it is called per move.)
+    void Pad();
+    void Insert(size_t at, ShapeId id, uint32_t sequence, Vec3 lo, Vec3 hi);
+    void Erase(size_t at);
+    void SetBox(size_t at, Vec3 lo, Vec3 hi) {
+      box[0][at] = lo.x;
+      box[1][at] = lo.y;
+      box[2][at] = lo.z;
+      box[3][at] = hi.x;
+      box[4][at] = hi.y;
+      box[5][at] = hi.z;
+    }
+    // Appends the ids of the shapes whose boxes meet [lo, hi] at `out`; returns the new end.
+    ShapeId* Meeting(Vec3 lo, Vec3 hi, ShapeId* out) const {
+      const float *lx = box[0].data(), *ly = box[1].data(), *lz = box[2].data();
+      const float *hx = box[3].data(), *hy = box[4].data(), *hz = box[5].data();
+      const size_t padded = box[0].size();
+      for (size_t b = 0; b < padded; b += kBlock) {
+        int32_t meets[kBlock];
+        int32_t any = 0;
+        for (size_t j = 0; j < kBlock; ++j) {
+          const size_t i = b + j;
+          meets[j] = (lx[i] <= hi.x) & (hx[i] >= lo.x) & (lz[i] <= hi.z) & (hz[i] >= lo.z) & (ly[i] <= hi.y) &
+                     (hy[i] >= lo.y);
+          any |= meets[j];
+        }
+        if (!any) continue;  // most blocks: nothing near
+        for (size_t j = 0; j < kBlock; ++j) {
+          *out = ids[std::min(b + j, ids.size() - 1)];  // a pad meets nothing, so its slot is overwritten
+          out += meets[j];
+        }
+      }
+      return out;
+    }
+  };
+  static constexpr float kNever = 3e38f;  // a pad's lowest corner; its highest is -kNever
+
+  // Every box the broad phase is given also goes to the shape's layer list. (Defined below
+  // the class: kept out of line, it leaves the callers as small as they were.)
+  struct Broadphase : btDbvtBroadphase {
+    using btDbvtBroadphase::btDbvtBroadphase;
+    Impl* impl = nullptr;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) override;
+  };
+
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   IndexedPairCache pairCache;
-  btDbvtBroadphase broadphase{&pairCache};
+  Broadphase broadphase{&pairCache};
   btCollisionWorld world{&dispatcher, &broadphase, &config};
   PairFilter filter;
 
@@ -228,10 +293,21 @@ struct CollisionSpace::Impl {
   std::vector<SpaceSweepHit> sweepScratch;
   uint32_t stamp = 0;
 
+  // Per layer, the shapes in the broad phase in order of addition. A query whose layers hold
+  // few shapes scans these lists instead of walking Bullet's tree, which holds every layer: a
+  // unit's target search asks for one side's units, a shadow ray for the two castles. Each
+  // box holds its shape padded (see PushBounds), so the scan offers every shape the exact
+  // tests can accept, as the tree does, and the answers are the same; a single layer's
+  // overlaps come out in order without a sort.
+  LayerList members[32];
+  uint32_t occupied = 0;  // bit n: members[n] is not empty
+  std::vector<ShapeId> offered;
+
   Impl() {
     std::fill(std::begin(matrix), std::end(matrix), 0xffffffffu);
     // Pairs are found in one pass over the trees at the step, not on every bounds update.
     broadphase.m_deferedcollide = true;
+    broadphase.impl = this;
     filter.impl = this;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setForceUpdateAllAabbs(false);
@@ -332,6 +408,7 @@ struct CollisionSpace::Impl {
 
   void TakeOut(Entry& e) {
     if (!e.inWorld) return;
+    Leave(e);
     world.removeCollisionObject(e.object.get());
     e.inWorld = false;
     e.pushed = false;
@@ -355,6 +432,7 @@ struct CollisionSpace::Impl {
       world.addCollisionObject(e.object.get(), int(1u << e.layer), int(matrix[e.layer]));
       e.inWorld = true;
       PushBounds(e);
+      Join(id);
     }
     waiting.clear();
   }
@@ -371,6 +449,32 @@ struct CollisionSpace::Impl {
 
   bool Ended(ShapeId id) const { return entries[id].contactsEnded; }
 
+  // Into its layer's list, at its place in order of addition, with the box just given.
+  void Join(ShapeId id);
+  void Leave(Entry& e);
+
+
+  // Whether the shapes of `layers` are few enough to scan. A ray's box is a poor filter when
+  // the ray runs long and slanted, so rays scan fewer than overlaps do.
+  bool Scans(uint32_t layers, size_t limit = kScanLimit) const {
+    size_t count = 0;
+    for (uint32_t rest = layers; rest != 0; rest &= rest - 1) count += members[std::countr_zero(rest)].Size();
+    return count <= limit;
+  }
+
+  // The shapes of `layers` whose boxes meet [lo, hi], layer by layer in order of addition.
+  std::span<const ShapeId> Offered(uint32_t layers, Vec3 lo, Vec3 hi) {
+    size_t count = 0;
+    for (uint32_t rest = layers; rest != 0; rest &= rest - 1) {
+      const LayerList& list = members[std::countr_zero(rest)];
+      // Each block writes a slot past the last shape that met.
+      const size_t room = count + list.Size() + LayerList::kBlock;
+      if (offered.size() < room) offered.resize(std::max(room, 2 * offered.size()));
+      count = size_t(list.Meeting(lo, hi, offered.data() + count) - offered.data());
+    }
+    return {offered.data(), count};
+  }
+
   // Makes the broad phase current: the contact matrix applied, waiting entries put in.
   void BringUpToDate() {
     if (matrixChanged) {
@@ -386,6 +490,19 @@ struct CollisionSpace::Impl {
     BringUpToDate();
     scratch.clear();
     Vec3 ext = shape.AabbExtents();
+    const uint32_t layers = mask & occupied;
+    if (Scans(layers)) {
+      for (ShapeId id : Offered(layers, shape.center - ext, shape.center + ext))
+        if (ShapesTouch(shape, entries[id].world, kTouchTolerance)) scratch.push_back(id);
+      if ((layers & (layers - 1)) == 0) return;  // one layer: already in order
+    } else {
+      GatherFromTree(shape, mask, ext);
+    }
+    std::sort(scratch.begin(), scratch.end(),
+              [this](ShapeId a, ShapeId b) { return entries[a].sequence < entries[b].sequence; });
+  }
+
+  void GatherFromTree(const WorldShape& shape, uint32_t mask, Vec3 ext) {
     struct Collect : btBroadphaseAabbCallback {
       Impl* impl;
       const WorldShape* shape;
@@ -402,10 +519,54 @@ struct CollisionSpace::Impl {
     collect.shape = &shape;
     collect.mask = mask;
     broadphase.aabbTest(Bt(shape.center - ext), Bt(shape.center + ext), collect);
-    std::sort(scratch.begin(), scratch.end(),
-              [this](ShapeId a, ShapeId b) { return entries[a].sequence < entries[b].sequence; });
   }
 };
+
+void CollisionSpace::Impl::LayerList::Pad() {
+  const size_t padded = Padded(ids.size());
+  for (int c = 0; c < 6; ++c) box[c].resize(padded, c < 3 ? kNever : -kNever);
+}
+
+void CollisionSpace::Impl::LayerList::Insert(size_t at, ShapeId id, uint32_t sequence, Vec3 lo, Vec3 hi) {
+  ids.insert(ids.begin() + std::ptrdiff_t(at), id);
+  sequences.insert(sequences.begin() + std::ptrdiff_t(at), sequence);
+  const float values[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+  for (int c = 0; c < 6; ++c) box[c].insert(box[c].begin() + std::ptrdiff_t(at), values[c]);
+  Pad();
+}
+
+void CollisionSpace::Impl::LayerList::Erase(size_t at) {
+  ids.erase(ids.begin() + std::ptrdiff_t(at));
+  sequences.erase(sequences.begin() + std::ptrdiff_t(at));
+  for (std::vector<float>& coordinate : box) coordinate.erase(coordinate.begin() + std::ptrdiff_t(at));
+  Pad();
+}
+
+void CollisionSpace::Impl::Join(ShapeId id) {
+  Entry& e = entries[id];
+  LayerList& list = members[e.layer];
+  list.Insert(list.Slot(e.sequence), id, e.sequence, e.pushedMin, e.pushedMax);
+  e.memberLayer = e.layer;
+  occupied |= 1u << e.layer;
+}
+
+void CollisionSpace::Impl::Leave(Entry& e) {
+  if (e.memberLayer < 0) return;
+  LayerList& list = members[e.memberLayer];
+  list.Erase(list.Slot(e.sequence));
+  if (list.Size() == 0) occupied &= ~(1u << e.memberLayer);
+  e.memberLayer = -1;
+}
+
+void CollisionSpace::Impl::Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
+                                               btDispatcher* d) {
+  btDbvtBroadphase::setAabb(proxy, lo, hi, d);
+  auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  const Entry& e = impl->entries[static_cast<size_t>(o->getUserIndex())];
+  if (e.memberLayer < 0) return;  // joins its list with this box
+  LayerList& list = impl->members[e.memberLayer];
+  list.SetBox(list.Slot(e.sequence), FromBt(lo), FromBt(hi));
+}
 
 CollisionSpace::CollisionSpace() : impl_(std::make_unique<Impl>()) {}
 CollisionSpace::~CollisionSpace() = default;
@@ -654,20 +815,23 @@ int CollisionSpace::BoxSweep(Vec3 center, Vec3 halfExtents, Quat rotation, Vec3 
       bool process(const btBroadphaseProxy* p) override {
         auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
         ShapeId id = ShapeId(o->getUserIndex());
+        if ((mask >> impl->entries[id].layer) & 1u) Consider(id);
+        return true;
+      }
+      void Consider(ShapeId id) {
         Impl::Entry& e = impl->entries[id];
-        if (e.stamp == impl->stamp || !((mask >> e.layer) & 1u)) return true;
+        if (e.stamp == impl->stamp) return;
         e.stamp = impl->stamp;
         // The broad phase's boxes are padded: first the shape's own bounds.
         Vec3 ext = e.world.AabbExtents() + Vec3::One() * kTouchTolerance;
         Vec3 lo = e.world.center - ext, hi = e.world.center + ext;
         if (lo.x > sweptMax.x || lo.y > sweptMax.y || lo.z > sweptMax.z || hi.x < sweptMin.x || hi.y < sweptMin.y ||
             hi.z < sweptMin.z)
-          return true;
+          return;
         float t;
         Vec3 point, normal;
         if (SweepBox(*box, dir, distance, e.world, kTouchTolerance, t, point, normal))
           impl->sweepScratch.push_back({id, point, normal, t});
-        return true;
       }
     } sweep;
     sweep.impl = &m;
@@ -677,7 +841,12 @@ int CollisionSpace::BoxSweep(Vec3 center, Vec3 halfExtents, Quat rotation, Vec3 
     sweep.mask = mask;
     sweep.sweptMin = Vec3::Min(center, end) - ext;
     sweep.sweptMax = Vec3::Max(center, end) + ext;
-    m.broadphase.aabbTest(Bt(sweep.sweptMin), Bt(sweep.sweptMax), sweep);
+    const uint32_t layers = mask & m.occupied;
+    if (m.Scans(layers)) {
+      for (ShapeId id : m.Offered(layers, sweep.sweptMin, sweep.sweptMax)) sweep.Consider(id);
+    } else {
+      m.broadphase.aabbTest(Bt(sweep.sweptMin), Bt(sweep.sweptMax), sweep);
+    }
   }
   std::sort(hits.begin(), hits.end(), [&m](const SpaceSweepHit& a, const SpaceSweepHit& b) {
     if (a.distance != b.distance) return a.distance < b.distance;
@@ -773,9 +942,10 @@ bool CollisionSpace::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uin
   maxDistance = std::min(maxDistance, kMaxCoordinate);
   // Reaching a little past the end finds a shape lying exactly at the maximum distance.
   float reach = maxDistance + kTouchTolerance;
-  btVector3 from = Bt(origin), to = Bt(origin + dir * reach);
+  const Vec3 end = origin + dir * reach;
 
-  // Bullet's broad phase walks the tree along the ray; each shape it offers is cast exactly.
+  // Each shape offered is cast exactly; the answer is the nearest hit, of equal distances the
+  // older shape, so it never depends on the order shapes are offered in.
   struct Nearest : btBroadphaseRayCallback {
     Impl* impl;
     Vec3 origin, dir;
@@ -783,20 +953,21 @@ bool CollisionSpace::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uin
     uint32_t mask;
     SpaceRayHit* hit;
     float best;
-    bool process(const btBroadphaseProxy* p) override {
-      auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
-      ShapeId id = ShapeId(o->getUserIndex());
+    void Consider(ShapeId id) {
       const Impl::Entry& e = impl->entries[id];
-      if (!((mask >> e.layer) & 1u)) return true;
       float t;
       Vec3 n;
       if (RayShape(e.world, origin, dir, std::min(best, reach), t, n)) {
-        // Equal distances: the older shape, so the answer never depends on tree order.
         if (t < best || impl->entries[hit->shape].sequence > e.sequence) {
           best = t;
           *hit = {id, origin + dir * t, n, t};
         }
       }
+    }
+    bool process(const btBroadphaseProxy* p) override {
+      auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+      ShapeId id = ShapeId(o->getUserIndex());
+      if ((mask >> impl->entries[id].layer) & 1u) Consider(id);
       return true;
     }
   } nearest;
@@ -807,13 +978,23 @@ bool CollisionSpace::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uin
   nearest.mask = mask;
   nearest.hit = &hit;
   nearest.best = 1e30f;
-  btVector3 rayDir = (to - from).normalized();
-  for (int i = 0; i < 3; ++i) {
-    nearest.m_rayDirectionInverse[i] = rayDir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDir[i];
-    nearest.m_signs[i] = nearest.m_rayDirectionInverse[i] < 0.0 ? 1u : 0u;
+  const uint32_t layers = mask & m.occupied;
+  if (m.Scans(layers, kScanLimit / 4)) {
+    // A shape the ray meets within its reach has that point inside its box, and so inside
+    // the box around the ray's segment.
+    for (ShapeId id : m.Offered(layers, Vec3::Min(origin, end), Vec3::Max(origin, end))) nearest.Consider(id);
+  } else {
+    // Bullet's broad phase walks the tree along the ray.
+    btVector3 from = Bt(origin), to = Bt(end);
+    btVector3 rayDir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      nearest.m_rayDirectionInverse[i] =
+          rayDir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDir[i];
+      nearest.m_signs[i] = nearest.m_rayDirectionInverse[i] < 0.0 ? 1u : 0u;
+    }
+    nearest.m_lambda_max = rayDir.dot(to - from);
+    m.broadphase.rayTest(from, to, nearest);
   }
-  nearest.m_lambda_max = rayDir.dot(to - from);
-  m.broadphase.rayTest(from, to, nearest);
   if (hit.shape == kNoShape) return false;
   hit.distance = std::min(hit.distance, maxDistance);
   hit.point = origin + dir * hit.distance;

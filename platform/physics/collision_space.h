@@ -72,6 +72,9 @@ class CollisionSpace {
   static constexpr float kTouchTolerance = 1e-4f;
   // Coordinates and sizes beyond this are treated like non-finite values.
   static constexpr float kMaxCoordinate = 1e6f;
+  // A query whose layers hold at most this many shapes scans them instead of walking the
+  // broad phase's tree (same answers; cheaper for a layer or two of the battlefield).
+  static constexpr size_t kScanLimit = 1024;
 
   CollisionSpace();
   ~CollisionSpace();

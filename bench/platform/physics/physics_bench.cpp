@@ -165,6 +165,22 @@ void BM_Raycast(benchmark::State& state) {
 }
 BENCHMARK(BM_Raycast)->Unit(benchmark::kMicrosecond);
 
+void BM_ShadowRay(benchmark::State& state) {
+  Battlefield& field = QueryField();
+  auto spots = Spots(1024);
+  size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    // A flying rock's shadow: straight down onto the castles, from anywhere over the field
+    // and over the castles' ends.
+    Vec3 s = spots[i++ & 1023];
+    Vec3 o{s.x * 1.1f, 9, s.z};
+    SpaceRayHit hit;
+    hits += field.space.Raycast(o, {0, -1, 0}, 50, (1u << kP1Castle) | (1u << kP2Castle), hit);
+  }
+  state.counters["hitRate"] = double(hits) / double(state.iterations());
+}
+BENCHMARK(BM_ShadowRay)->Unit(benchmark::kMicrosecond);
+
 void BM_BoxSweep(benchmark::State& state) {
   Battlefield& field = QueryField();
   auto spots = Spots(1024);

@@ -375,6 +375,186 @@ TEST(CollisionSpaceRay, MaskSkipsNearerShapes) {
   EXPECT_FALSE(space.Raycast({0, 0, 0}, {1, 0, 0}, 10, 1u << 8, hit));
 }
 
+// ---------------------------------------------------------------- queries through churn
+
+// What a query must answer, from a check of every shape the test knows, in order of addition.
+struct QueryModel {
+  struct Known {
+    ShapeId id;
+    int order;
+  };
+  std::vector<Known> shapes;  // in order of addition
+  int added = 0;
+
+  std::vector<ShapeId> Overlapping(const CollisionSpace& space, const WorldShape& query, uint32_t mask) const {
+    std::vector<ShapeId> found;
+    for (const Known& k : shapes)
+      if (space.IsEnabled(k.id) && ((mask >> space.Layer(k.id)) & 1u) &&
+          ShapesTouch(query, space.Shape(k.id), CollisionSpace::kTouchTolerance))
+        found.push_back(k.id);
+    return found;
+  }
+
+  // Directions as given to the query, which makes them unit length itself.
+  bool Nearest(const CollisionSpace& space, Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask,
+               SpaceRayHit& hit) const {
+    hit = SpaceRayHit{};
+    const Vec3 dir = direction.Normalized();
+    float best = 1e30f;
+    for (const Known& k : shapes) {
+      float t;
+      Vec3 n;
+      if (!space.IsEnabled(k.id) || !((mask >> space.Layer(k.id)) & 1u)) continue;
+      if (!RayShape(space.Shape(k.id), origin, dir, maxDistance + CollisionSpace::kTouchTolerance, t, n) || !(t < best))
+        continue;
+      best = t;
+      hit = {k.id, {}, n, std::min(t, maxDistance)};
+    }
+    return hit.shape != kNoShape;
+  }
+
+  std::vector<std::pair<ShapeId, float>> Swept(const CollisionSpace& space, const WorldShape& box, Vec3 direction,
+                                               float distance, uint32_t mask) const {
+    const Vec3 dir = direction.Normalized();
+    std::vector<std::pair<ShapeId, float>> hits;
+    for (const Known& k : shapes) {
+      if (!space.IsEnabled(k.id) || !((mask >> space.Layer(k.id)) & 1u)) continue;
+      float t;
+      Vec3 point, normal;
+      if (ShapesTouch(box, space.Shape(k.id), CollisionSpace::kTouchTolerance))
+        hits.push_back({k.id, 0.0f});
+      else if (SweepBox(box, dir, distance, space.Shape(k.id), CollisionSpace::kTouchTolerance, t, point, normal))
+        hits.push_back({k.id, t});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return hits;
+  }
+};
+
+// A space of small layers (scanned by the queries) and one layer of more shapes than a scan
+// takes (the broad phase's tree), churned between queries: shapes moved a little (inside
+// their broad-phase box) and far just before a query, switched off and on, moved between
+// layers, made triggers or not, resized, removed and added again (ids reused), a contact
+// step now and then and a change of the contact matrix. Every overlap, ray and sweep on
+// one layer, on several and on all of them gives exactly what a check of every shape gives,
+// in the same order, also when the buffer cuts it short.
+TEST(CollisionSpaceQueries, ScannedAndTreeQueriesMatchEveryShapeThroughChurn) {
+  RandomStateGuard guard;
+  Random::InitState(57);
+  CollisionSpace space;
+  QueryModel model;
+  constexpr int kBigLayer = 9;
+  auto spot = [] {
+    float x = Random::Range(-8.f, 8.f);
+    float y = Random::Range(-1.f, 2.f);
+    float z = Random::Range(-3.f, 3.f);
+    return Vec3{x, y, z};
+  };
+  auto add = [&](int layer) {
+    int kind = Random::Range(0, 3);
+    ShapeSize size = kind == 0   ? ShapeSize::Sphere(Random::Range(0.1f, 0.6f))
+                     : kind == 1 ? ShapeSize::Box({Random::Range(0.05f, 1.f), 0.3f, Random::Range(0.05f, 0.6f)})
+                                 : ShapeSize::Capsule(0.3f, Random::Range(0.7f, 2.f), Random::Range(0, 3));
+    float yaw = Random::Range(0.f, 360.f);
+    ShapeId id = space.Add(size, spot(), Quat::Euler(0, yaw, 0), layer, Random::Range(0, 2) == 0, nullptr);
+    model.shapes.push_back({id, model.added++});
+  };
+  for (int i = 0; i < 90; ++i) add(16 + 8 * (i % 2) + (i % 3 == 0 ? 2 : 0));  // 16, 18, 24, 26
+  for (size_t i = 0; i < CollisionSpace::kScanLimit + 60; ++i) add(kBigLayer);
+
+  const uint32_t masks[] = {1u << 16, 1u << 24, (1u << 18) | (1u << 26), (1u << 16) | (1u << 18) | (1u << 24),
+                            1u << kBigLayer, kAll, 0u};
+  std::vector<ShapeId> out(256);
+  std::vector<SpaceSweepHit> swept(256);
+  int cutShort = 0;  // queries with more hits than the buffer holds
+  for (int round = 0; round < 300; ++round) {
+    for (int k = 0; k < 8; ++k) {
+      size_t i = size_t(Random::Range(0, int(model.shapes.size())));
+      ShapeId id = model.shapes[i].id;
+      switch (Random::Range(0, 9)) {
+        case 0: {
+          int layer = space.Layer(id);
+          space.Remove(id);
+          model.shapes.erase(model.shapes.begin() + std::ptrdiff_t(i));
+          add(layer);
+          break;
+        }
+        case 1:
+          space.SetEnabled(id, !space.IsEnabled(id));
+          break;
+        case 2: {
+          int layers[] = {16, 18, 24, 26};
+          if (space.Layer(id) != kBigLayer) space.SetLayer(id, layers[Random::Range(0, 4)]);
+          break;
+        }
+        case 3:
+          space.SetTrigger(id, !space.IsTrigger(id));
+          break;
+        case 4:
+          space.SetSize(id, ShapeSize::Sphere(Random::Range(0.05f, 1.f)));
+          break;
+        case 5: {
+          Vec3 nudge{Random::Range(-0.03f, 0.03f), 0, Random::Range(-0.03f, 0.03f)};
+          space.SetPose(id, space.Shape(id).center + nudge, Quat::Identity());
+          break;
+        }
+        default:
+          space.SetPose(id, spot(), Quat::Euler(0, Random::Range(0.f, 360.f), 0));
+      }
+    }
+    if (round % 7 == 0) space.StepContacts();
+    if (round % 50 == 25) space.SetLayerCollision(16, 24, round % 100 != 25);
+
+    for (uint32_t mask : masks) {
+      std::string at = "round " + std::to_string(round) + ", mask " + std::to_string(mask);
+      // A unit's target search (sometimes cut short by a small buffer) and a blast.
+      Vec3 c = spot();
+      float range = Random::Range(0.5f, 12.f);
+      WorldShape box = WorldShape::Box(c, {range * 0.5f, 0.5f, range * 0.5f});
+      std::vector<ShapeId> want = model.Overlapping(space, box, mask);
+      size_t cap = round % 5 == 0 ? 7 : out.size();
+      cutShort += want.size() > out.size();
+      want.resize(std::min(want.size(), cap));
+      int n = space.OverlapBox(c, box.halfExtents, Quat::Identity(), mask, std::span(out.data(), cap));
+      ASSERT_EQ(std::vector<ShapeId>(out.begin(), out.begin() + n), want) << "box, " << at;
+
+      float radius = Random::Range(0.1f, 4.f);
+      want = model.Overlapping(space, WorldShape::Sphere(c, radius), mask);
+      cutShort += want.size() > out.size();
+      want.resize(std::min(want.size(), out.size()));
+      n = space.OverlapSphere(c, radius, mask, out);
+      ASSERT_EQ(std::vector<ShapeId>(out.begin(), out.begin() + n), want) << "sphere, " << at;
+
+      // A shadow ray straight down, and one in any direction.
+      Vec3 from{c.x, Random::Range(-0.5f, 6.f), c.z};
+      Vec3 anyWay{Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f)};
+      for (Vec3 dir : {Vec3{0, -1, 0}, anyWay}) {
+        if (dir.Normalized() == Vec3{}) continue;
+        float length = Random::Range(0.5f, 20.f);
+        SpaceRayHit got, expected;
+        bool hit = space.Raycast(from, dir, length, mask, got);
+        ASSERT_EQ(hit, model.Nearest(space, from, dir, length, mask, expected)) << "ray, " << at;
+        EXPECT_EQ(got.shape, expected.shape) << "ray, " << at;
+        EXPECT_EQ(got.distance, expected.distance) << "ray, " << at;
+        EXPECT_EQ(got.normal, expected.normal) << "ray, " << at;
+      }
+
+      Vec3 he{0.5f, 0.5f, 2.5f};
+      Vec3 dir{Random::Range(-1.f, 1.f), 0, Random::Range(-1.f, 1.f)};
+      float distance = Random::Range(0.f, 10.f);
+      if (dir.Normalized() == Vec3{}) continue;
+      auto wantSwept = model.Swept(space, WorldShape::Box(c, he), dir, distance, mask);
+      n = space.BoxSweep(c, he, Quat::Identity(), dir, distance, mask, swept);
+      ASSERT_EQ(size_t(n), std::min(wantSwept.size(), swept.size())) << "sweep, " << at;
+      for (int j = 0; j < n; ++j) {
+        EXPECT_EQ(swept[size_t(j)].shape, wantSwept[size_t(j)].first) << "sweep, " << at << ", hit " << j;
+        EXPECT_EQ(swept[size_t(j)].distance, wantSwept[size_t(j)].second) << "sweep, " << at << ", hit " << j;
+      }
+    }
+  }
+  EXPECT_GT(cutShort, 10);
+}
+
 // ---------------------------------------------------------------- contacts
 
 struct ContactLog {
