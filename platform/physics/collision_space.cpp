@@ -470,6 +470,19 @@ bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
   return e.validPose;
 }
 
+bool CollisionSpace::SetPosition(ShapeId id, Vec3 position) {
+  Impl::Entry& e = impl_->At(id);
+  e.validPose = Sane(position) && Sane(e.givenRotation);
+  if (e.validPose) {
+    e.position = position;
+    e.world.center = position;
+    e.bulletPoseStale = true;
+    if (e.inWorld) impl_->PushBounds(e);
+  }
+  impl_->Refresh(id);
+  return e.validPose;
+}
+
 bool CollisionSpace::SetSize(ShapeId id, const ShapeSize& size) {
   Impl::Entry& e = impl_->At(id);
   if (e.validSize && size == e.size) return true;  // nothing to rebuild
