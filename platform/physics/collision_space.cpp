@@ -293,7 +293,43 @@ struct CollisionSpace::Impl {
     e.pushedSpare = (e.pushedMax - e.pushedMin) - (hi - lo);
     e.pushed = true;
     ++pushes;
-    broadphase.setAabb(e.object->getBroadphaseHandle(), Bt(e.pushedMin), Bt(e.pushedMax), &dispatcher);
+    GiveBox(e, Bt(e.pushedMin), Bt(e.pushedMax));
+  }
+
+  // A shape whose box Bullet keeps in its resting tree is given its new box there, with its
+  // new pairs found at once, as Bullet finds a moving box's: Bullet's own setAabb would move
+  // it to the moving tree and, two steps on, back, two tree insertions where this is one (a
+  // box renewed every several steps gains nothing from the moving tree). Pairs whose boxes
+  // parted are left to Bullet's clean-up of the pair cache, as for any box. A box renewed
+  // within two steps of the last goes through setAabb.
+  struct NewPairs : btDbvt::ICollide {
+    btDbvtBroadphase* broadphase;
+    btDbvtProxy* proxy;
+    void Process(const btDbvtNode* leaf) override {
+      auto* other = static_cast<btDbvtProxy*>(leaf->data);
+      if (other == proxy) return;
+      broadphase->m_paircache->addOverlappingPair(proxy, other);
+      ++broadphase->m_newpairs;
+    }
+  };
+  btNodeStack nodeStack;
+
+  void GiveBox(Entry& e, const btVector3& lo, const btVector3& hi) {
+    auto* proxy = static_cast<btDbvtProxy*>(e.object->getBroadphaseHandle());
+    if (proxy->stage != btDbvtBroadphase::STAGECOUNT) {
+      broadphase.setAabb(proxy, lo, hi, &dispatcher);
+      return;
+    }
+    btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    broadphase.m_sets[1].update(proxy->leaf, box);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
+    NewPairs found;
+    found.broadphase = &broadphase;
+    found.proxy = proxy;
+    broadphase.m_sets[0].collideTVNoStackAlloc(broadphase.m_sets[0].m_root, box, nodeStack, found);
+    broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root, box, nodeStack, found);
+    broadphase.m_needcleanup = true;
   }
 
   void UpdateBulletPose(Entry& e) {

@@ -475,6 +475,49 @@ TEST(CollisionSpaceContacts, MoversBoxesReachAheadButJumpsDoNot) {
   EXPECT_EQ(jumps.LastStepStats().candidatePairs, 0);
 }
 
+// A resting shape's box is renewed where Bullet keeps resting boxes, its new pairs found at
+// once: a shape that rested and then moves meets, at the step it gets there, a partner that
+// rested too, one that moved in the same step, and one new to the broad phase (added in the
+// same step or in the one before, when Bullet still keeps it among its moving boxes); pairs
+// it left are dropped from the candidates a few steps later.
+TEST(CollisionSpaceContacts, ARestingShapeThatMovesMeetsPartnersOfEveryHistory) {
+  struct Partner {
+    const char* name;
+    bool moves;      // moves in the step the mover arrives
+    int addedSteps;  // added this many steps before the mover arrives; -1: at the start
+  };
+  for (const Partner& partner : {Partner{"resting partner", false, -1}, Partner{"partner moved alongside", true, -1},
+                                 Partner{"partner added alongside", false, 0},
+                                 Partner{"partner added the step before", false, 1}}) {
+    SCOPED_TRACE(partner.name);
+    CollisionSpace space;
+    ShapeId mover = space.Add(ShapeSize::Sphere(0.25f), {0, 0, 0}, {}, 0, true, nullptr);
+    ShapeId other = kNoShape;
+    auto addPartner = [&] { other = space.Add(ShapeSize::Sphere(0.25f), {4, 0, 0}, {}, 0, true, nullptr); };
+    if (partner.addedSteps < 0) addPartner();
+    for (int i = 0; i < 6; ++i) {
+      if (partner.addedSteps == 1 && i == 5) addPartner();
+      space.StepContacts();
+    }
+    if (partner.addedSteps == 0) addPartner();
+    const float at = partner.moves ? 4.5f : 4.f;
+    if (partner.moves) space.SetPose(other, {at, 0, 0}, {});
+    space.SetPose(mover, {at - 0.5f, 0, 0}, {});  // touching exactly
+    const auto& pairs = space.StepContacts();
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_TRUE(pairs[0].begin);
+    // Away again, then resting: the parted pair leaves the broad phase's candidates too.
+    space.SetPose(mover, {at - 3, 0, 0}, {});
+    EXPECT_TRUE(space.StepContacts().empty());
+    int steps = 0;
+    while (space.LastStepStats().candidatePairs > 0 && steps < 50) {
+      space.StepContacts();
+      ++steps;
+    }
+    EXPECT_EQ(space.LastStepStats().candidatePairs, 0) << "after " << steps << " steps";
+  }
+}
+
 TEST(CollisionSpaceContacts, FlatVolumeGrowingOverAUnit) {
   CollisionSpace space;
   ShapeId breath = space.Add(ShapeSize::Box({0, 1, 1}), {-1, 0, 0}, {}, 9, true, nullptr);
