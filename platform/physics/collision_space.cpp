@@ -641,10 +641,12 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
 
 const std::vector<ContactPair>& CollisionSpace::Contacts() const { return impl_->contacts; }
 bool CollisionSpace::IsTouching(ShapeId a, ShapeId b) const {
-  if (!IsEnabled(a) || !IsEnabled(b)) return false;
   // Nothing ended since the step: every pair it found still stands (the usual case, and
-  // the one asked for before each callback).
+  // the one asked for before each callback). Whatever takes a shape out (removal, disabling,
+  // an invalid value) ends its contacts, so both are still enabled too and neither entry
+  // needs reading.
   if (impl_->endings == impl_->endingsAtStep) return true;
+  if (!IsEnabled(a) || !IsEnabled(b)) return false;
   if (impl_->Ended(a) || impl_->Ended(b)) return false;
   uint32_t sa = impl_->entries[a].sequence, sb = impl_->entries[b].sequence;
   uint64_t key = sa < sb ? PairKey(sa, sb) : PairKey(sb, sa);
