@@ -457,7 +457,11 @@ ShapeId CollisionSpace::Add(const ShapeSize& size, Vec3 position, Quat rotation,
     impl_->entries.emplace_back();
   }
   Impl::Entry& e = impl_->entries[id];
+  // A reused id keeps the ended mark of the shape that had it: that shape's pairs of the
+  // last step are not this one's.
+  const bool ended = e.contactsEnded;
   e = Impl::Entry{};
+  e.contactsEnded = ended;
   e.object = std::make_unique<btCollisionObject>();
   e.object->setUserIndex(int(id));
   e.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -484,6 +488,7 @@ void CollisionSpace::Remove(ShapeId id) {
   impl_->Refresh(id);
   impl_->ForgetContacts(id);
   e = Impl::Entry{};
+  e.contactsEnded = true;  // still listed in `ended` until the step
   impl_->freeIds.push_back(id);
   --impl_->live;
 }
@@ -646,11 +651,9 @@ bool CollisionSpace::IsTouching(ShapeId a, ShapeId b) const {
   // an invalid value) ends its contacts, so both are still enabled too and neither entry
   // needs reading.
   if (impl_->endings == impl_->endingsAtStep) return true;
-  if (!IsEnabled(a) || !IsEnabled(b)) return false;
-  if (impl_->Ended(a) || impl_->Ended(b)) return false;
-  uint32_t sa = impl_->entries[a].sequence, sb = impl_->entries[b].sequence;
-  uint64_t key = sa < sb ? PairKey(sa, sb) : PairKey(sb, sa);
-  return std::binary_search(impl_->touching.begin(), impl_->touching.end(), key);
+  // Else the pair stands unless one of its shapes ended its contacts: an id given to a new
+  // shape since keeps that mark.
+  return IsEnabled(a) && IsEnabled(b) && !impl_->Ended(a) && !impl_->Ended(b);
 }
 
 const ContactStepStats& CollisionSpace::LastStepStats() const { return impl_->stats; }

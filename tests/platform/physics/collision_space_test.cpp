@@ -737,6 +737,12 @@ TEST(CollisionSpaceBookkeeping, RemovingOneOfAPileEndsExactlyItsContacts) {
 
   // A newcomer may take the freed id: its contacts begin, the others stay.
   ShapeId newcomer = space.Add(ShapeSize::Sphere(0.5f), {0.2f, 0, 0}, {}, 0, true, nullptr);
+  ASSERT_EQ(newcomer, gone);
+  for (ShapeId other : pile) {
+    if (other != gone) {
+      EXPECT_FALSE(space.IsTouching(newcomer, other)) << "the pairs of the step were the removed shape's";
+    }
+  }
   const std::vector<ContactPair>& pairs = space.StepContacts();
   ASSERT_EQ(pairs.size(), 40u * 39u / 2);
   for (const ContactPair& p : pairs) EXPECT_EQ(p.begin, p.a == newcomer || p.b == newcomer);
