@@ -58,6 +58,17 @@ constexpr float kBroadPhaseMaxReach = 2;
 
 uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }
 
+// Broad-phase boxes are padded and reach ahead, so most of a crowd's candidate pairs lie
+// apart by their own bounds already. Along one axis, two shapes within the touch tolerance
+// have bounds (padded by it) whose centres are at most the sum of the padded half sizes
+// apart; the extra tolerance and the slack in proportion to the coordinates cover the
+// rounding of the bounds and of the exact test, so a pair cut here is one the exact test
+// finds apart too.
+bool AxisApart(float ca, float cb, float ea, float eb) {
+  const float slack = CollisionSpace::kTouchTolerance + 1e-5f * (std::fabs(ca) + std::fabs(cb) + ea + eb);
+  return std::fabs(ca - cb) > ea + eb + slack;
+}
+
 }  // namespace
 
 WorldShape PlaceShape(const ShapeSize& size, Vec3 position, Quat rotation) {
@@ -94,6 +105,7 @@ struct CollisionSpace::Impl {
     // and some room to move, so that small moves need no new box; `pushedSpare` is how much
     // larger than the bounds it was made. `previousCenter` is where the last pose put it.
     Vec3 pushedMin, pushedMax, pushedSpare, previousCenter;
+    Vec3 paddedExtents;  // of the shape's own bounds, padded by the touch tolerance, as last pushed
     bool pushed = false;
     bool Active() const { return alive && enabled && validPose && validSize; }
   };
@@ -247,6 +259,11 @@ struct CollisionSpace::Impl {
     return entries[static_cast<size_t>(o->getUserIndex())];
   }
 
+  static bool BoundsApart(const Entry& a, const Entry& b) {
+    const Vec3 ca = a.world.center, cb = b.world.center, ea = a.paddedExtents, eb = b.paddedExtents;
+    return AxisApart(ca.x, cb.x, ea.x, eb.x) || AxisApart(ca.y, cb.y, ea.y, eb.y) || AxisApart(ca.z, cb.z, ea.z, eb.z);
+  }
+
   bool MayTouch(const Entry& a, const Entry& b) const {
     if (!a.trigger && !b.trigger) return false;
     if (a.group != 0 && a.group == b.group) return false;
@@ -270,6 +287,7 @@ struct CollisionSpace::Impl {
   // compared with some margin, as it is not worked out to the last bit).
   void PushBounds(Entry& e) {
     const Vec3 ext = e.world.AabbExtents() + Vec3::One() * kTouchTolerance;
+    e.paddedExtents = ext;
     const Vec3 lo = e.world.center - ext, hi = e.world.center + ext;
     const Vec3 room = Vec3::One() * kBroadPhaseRoom;
     const Vec3 step = e.world.center - e.previousCenter;
@@ -616,7 +634,7 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
     const Impl::Entry& b = m.entries[ib];
     // The pair cache filtered at pair creation; the check again covers pairs made before a
     // change of trigger, group or matrix reached them.
-    if (!m.MayTouch(a, b) || !ShapesTouch(a.world, b.world, kTouchTolerance)) continue;
+    if (!m.MayTouch(a, b) || Impl::BoundsApart(a, b) || !ShapesTouch(a.world, b.world, kTouchTolerance)) continue;
     if (a.sequence < b.sequence)
       m.candidates.push_back({PairKey(a.sequence, b.sequence), ia, ib});
     else

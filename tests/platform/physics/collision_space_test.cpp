@@ -714,6 +714,38 @@ TEST(CollisionSpaceBookkeeping, ContactsMatchAllPairsThroughChurn) {
   }
 }
 
+// Pairs barely touching or barely apart, near the origin and far out where a coordinate's
+// rounding outweighs the touch tolerance: the step reports exactly the pairs the exact test
+// finds touching, whatever cuts the candidates short before it.
+TEST(CollisionSpaceBookkeeping, BarelyTouchingPairsMatchTheExactTestAtAnyDistanceFromTheOrigin) {
+  RandomStateGuard guard;
+  Random::InitState(5);
+  const ShapeSize sizes[] = {ShapeSize::Sphere(0.3f), ShapeSize::Capsule(0.2f, 1.5f), ShapeSize::Box({0.4f, 0.1f, 0.7f})};
+  for (float far : {0.f, 1e3f, 1e5f, 9e5f}) {
+    SCOPED_TRACE(far);
+    CollisionSpace space;
+    std::vector<ShapeId> ids;
+    for (int i = 0; i < 60; ++i) {
+      const ShapeSize& size = sizes[i % 3];
+      float x = far + 10.f * float(i);
+      float gap = Random::Range(-2e-4f, 3e-4f);
+      float yaw = Random::Range(0.f, 90.f);
+      ShapeId a = space.Add(size, {x, far * 0.5f, -far}, Quat::Euler(0, yaw, 0), 0, true, nullptr);
+      // The second along x at its first's reach plus the gap, so some touch and some do not.
+      const float reach = space.Shape(a).AabbExtents().x + sizes[(i + 1) % 3].radius;
+      ShapeId b = space.Add(sizes[(i + 1) % 3], {x + reach + gap, far * 0.5f, -far}, {}, 0, true, nullptr);
+      ids.push_back(a);
+      ids.push_back(b);
+    }
+    size_t expected = 0;
+    for (size_t i = 0; i < ids.size(); ++i)
+      for (size_t j = i + 1; j < ids.size(); ++j)
+        if (ShapesTouch(space.Shape(ids[i]), space.Shape(ids[j]), CollisionSpace::kTouchTolerance)) ++expected;
+    EXPECT_GT(expected, 0u);
+    EXPECT_EQ(space.StepContacts().size(), expected);
+  }
+}
+
 // One of a pile of shapes that all touch leaves: its contacts end at once, every other goes on.
 TEST(CollisionSpaceBookkeeping, RemovingOneOfAPileEndsExactlyItsContacts) {
   CollisionSpace space;
