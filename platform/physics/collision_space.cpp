@@ -60,6 +60,17 @@ constexpr float kBroadPhaseMaxReach = 2;
 
 uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }
 
+// Broad-phase boxes are padded and reach ahead, so most of a crowd's candidate pairs lie
+// apart by their own bounds already. Along one axis, two shapes within the touch tolerance
+// have bounds (padded by it) whose centres are at most the sum of the padded half sizes
+// apart; the extra tolerance and the slack in proportion to the coordinates cover the
+// rounding of the bounds and of the exact test, so a pair cut here is one the exact test
+// finds apart too.
+bool AxisApart(float ca, float cb, float ea, float eb) {
+  const float slack = CollisionSpace::kTouchTolerance + 1e-5f * (std::fabs(ca) + std::fabs(cb) + ea + eb);
+  return std::fabs(ca - cb) > ea + eb + slack;
+}
+
 }  // namespace
 
 WorldShape PlaceShape(const ShapeSize& size, Vec3 position, Quat rotation) {
@@ -96,6 +107,7 @@ struct CollisionSpace::Impl {
     // and some room to move, so that small moves need no new box; `pushedSpare` is how much
     // larger than the bounds it was made. `previousCenter` is where the last pose put it.
     Vec3 pushedMin, pushedMax, pushedSpare, previousCenter;
+    Vec3 paddedExtents;  // of the shape's own bounds, padded by the touch tolerance, as last pushed
     bool pushed = false;
     // The layer whose list holds it (the one it entered the broad phase on), or -1.
     int memberLayer = -1;
@@ -264,6 +276,9 @@ struct CollisionSpace::Impl {
     Impl* impl = nullptr;
     void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) override;
   };
+  // Copies a box Bullet was given into the shape's layer list (a shape not in one yet joins
+  // it with its box).
+  void ListBox(const btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi);
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -323,6 +338,11 @@ struct CollisionSpace::Impl {
     return entries[static_cast<size_t>(o->getUserIndex())];
   }
 
+  static bool BoundsApart(const Entry& a, const Entry& b) {
+    const Vec3 ca = a.world.center, cb = b.world.center, ea = a.paddedExtents, eb = b.paddedExtents;
+    return AxisApart(ca.x, cb.x, ea.x, eb.x) || AxisApart(ca.y, cb.y, ea.y, eb.y) || AxisApart(ca.z, cb.z, ea.z, eb.z);
+  }
+
   bool MayTouch(const Entry& a, const Entry& b) const {
     if (!a.trigger && !b.trigger) return false;
     if (a.group != 0 && a.group == b.group) return false;
@@ -346,6 +366,7 @@ struct CollisionSpace::Impl {
   // compared with some margin, as it is not worked out to the last bit).
   void PushBounds(Entry& e) {
     const Vec3 ext = e.world.AabbExtents() + Vec3::One() * kTouchTolerance;
+    e.paddedExtents = ext;
     const Vec3 lo = e.world.center - ext, hi = e.world.center + ext;
     const Vec3 room = Vec3::One() * kBroadPhaseRoom;
     const Vec3 step = e.world.center - e.previousCenter;
@@ -369,7 +390,44 @@ struct CollisionSpace::Impl {
     e.pushedSpare = (e.pushedMax - e.pushedMin) - (hi - lo);
     e.pushed = true;
     ++pushes;
-    broadphase.setAabb(e.object->getBroadphaseHandle(), Bt(e.pushedMin), Bt(e.pushedMax), &dispatcher);
+    GiveBox(e, Bt(e.pushedMin), Bt(e.pushedMax));
+  }
+
+  // A shape whose box Bullet keeps in its resting tree is given its new box there, with its
+  // new pairs found at once, as Bullet finds a moving box's: Bullet's own setAabb would move
+  // it to the moving tree and, two steps on, back, two tree insertions where this is one (a
+  // box renewed every several steps gains nothing from the moving tree). Pairs whose boxes
+  // parted are left to Bullet's clean-up of the pair cache, as for any box. A box renewed
+  // within two steps of the last goes through setAabb.
+  struct NewPairs : btDbvt::ICollide {
+    btDbvtBroadphase* broadphase;
+    btDbvtProxy* proxy;
+    void Process(const btDbvtNode* leaf) override {
+      auto* other = static_cast<btDbvtProxy*>(leaf->data);
+      if (other == proxy) return;
+      broadphase->m_paircache->addOverlappingPair(proxy, other);
+      ++broadphase->m_newpairs;
+    }
+  };
+  btNodeStack nodeStack;
+
+  void GiveBox(Entry& e, const btVector3& lo, const btVector3& hi) {
+    auto* proxy = static_cast<btDbvtProxy*>(e.object->getBroadphaseHandle());
+    if (proxy->stage != btDbvtBroadphase::STAGECOUNT) {
+      broadphase.setAabb(proxy, lo, hi, &dispatcher);
+      return;
+    }
+    btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    broadphase.m_sets[1].update(proxy->leaf, box);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
+    ListBox(proxy, lo, hi);  // the queries' lists see every box, however Bullet was given it
+    NewPairs found;
+    found.broadphase = &broadphase;
+    found.proxy = proxy;
+    broadphase.m_sets[0].collideTVNoStackAlloc(broadphase.m_sets[0].m_root, box, nodeStack, found);
+    broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root, box, nodeStack, found);
+    broadphase.m_needcleanup = true;
   }
 
   void UpdateBulletPose(Entry& e) {
@@ -561,10 +619,14 @@ void CollisionSpace::Impl::Leave(Entry& e) {
 void CollisionSpace::Impl::Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
                                                btDispatcher* d) {
   btDbvtBroadphase::setAabb(proxy, lo, hi, d);
+  impl->ListBox(proxy, lo, hi);
+}
+
+void CollisionSpace::Impl::ListBox(const btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi) {
   auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-  const Entry& e = impl->entries[static_cast<size_t>(o->getUserIndex())];
+  const Entry& e = entries[static_cast<size_t>(o->getUserIndex())];
   if (e.memberLayer < 0) return;  // joins its list with this box
-  LayerList& list = impl->members[e.memberLayer];
+  LayerList& list = members[e.memberLayer];
   list.SetBox(list.Slot(e.sequence), FromBt(lo), FromBt(hi));
 }
 
@@ -582,7 +644,11 @@ ShapeId CollisionSpace::Add(const ShapeSize& size, Vec3 position, Quat rotation,
     impl_->entries.emplace_back();
   }
   Impl::Entry& e = impl_->entries[id];
+  // A reused id keeps the ended mark of the shape that had it: that shape's pairs of the
+  // last step are not this one's.
+  const bool ended = e.contactsEnded;
   e = Impl::Entry{};
+  e.contactsEnded = ended;
   e.object = std::make_unique<btCollisionObject>();
   e.object->setUserIndex(int(id));
   e.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -609,6 +675,7 @@ void CollisionSpace::Remove(ShapeId id) {
   impl_->Refresh(id);
   impl_->ForgetContacts(id);
   e = Impl::Entry{};
+  e.contactsEnded = true;  // still listed in `ended` until the step
   impl_->freeIds.push_back(id);
   --impl_->live;
 }
@@ -624,6 +691,19 @@ bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
       e.rotation = rotation.Normalized();
       e.world.SetRotation(e.rotation);
     }
+    e.bulletPoseStale = true;
+    if (e.inWorld) impl_->PushBounds(e);
+  }
+  impl_->Refresh(id);
+  return e.validPose;
+}
+
+bool CollisionSpace::SetPosition(ShapeId id, Vec3 position) {
+  Impl::Entry& e = impl_->At(id);
+  e.validPose = Sane(position) && Sane(e.givenRotation);
+  if (e.validPose) {
+    e.position = position;
+    e.world.center = position;
     e.bulletPoseStale = true;
     if (e.inWorld) impl_->PushBounds(e);
   }
@@ -723,7 +803,7 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
     const Impl::Entry& b = m.entries[ib];
     // The pair cache filtered at pair creation; the check again covers pairs made before a
     // change of trigger, group or matrix reached them.
-    if (!m.MayTouch(a, b) || !ShapesTouch(a.world, b.world, kTouchTolerance)) continue;
+    if (!m.MayTouch(a, b) || Impl::BoundsApart(a, b) || !ShapesTouch(a.world, b.world, kTouchTolerance)) continue;
     if (a.sequence < b.sequence)
       m.candidates.push_back({PairKey(a.sequence, b.sequence), ia, ib});
     else
@@ -753,14 +833,14 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
 
 const std::vector<ContactPair>& CollisionSpace::Contacts() const { return impl_->contacts; }
 bool CollisionSpace::IsTouching(ShapeId a, ShapeId b) const {
-  if (!IsEnabled(a) || !IsEnabled(b)) return false;
   // Nothing ended since the step: every pair it found still stands (the usual case, and
-  // the one asked for before each callback).
+  // the one asked for before each callback). Whatever takes a shape out (removal, disabling,
+  // an invalid value) ends its contacts, so both are still enabled too and neither entry
+  // needs reading.
   if (impl_->endings == impl_->endingsAtStep) return true;
-  if (impl_->Ended(a) || impl_->Ended(b)) return false;
-  uint32_t sa = impl_->entries[a].sequence, sb = impl_->entries[b].sequence;
-  uint64_t key = sa < sb ? PairKey(sa, sb) : PairKey(sb, sa);
-  return std::binary_search(impl_->touching.begin(), impl_->touching.end(), key);
+  // Else the pair stands unless one of its shapes ended its contacts: an id given to a new
+  // shape since keeps that mark.
+  return IsEnabled(a) && IsEnabled(b) && !impl_->Ended(a) && !impl_->Ended(b);
 }
 
 const ContactStepStats& CollisionSpace::LastStepStats() const { return impl_->stats; }

@@ -87,6 +87,8 @@ class CollisionSpace {
   ShapeId Add(const ShapeSize& size, Vec3 position, Quat rotation, int layer, bool trigger, void* owner);
   void Remove(ShapeId id);
   bool SetPose(ShapeId id, Vec3 position, Quat rotation);
+  // SetPose keeping the rotation last given.
+  bool SetPosition(ShapeId id, Vec3 position);
   bool SetSize(ShapeId id, const ShapeSize& size);
   void SetLayer(ShapeId id, int layer);
   void SetTrigger(ShapeId id, bool trigger);

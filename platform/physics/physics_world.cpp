@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/same_bits.h"
 #include "platform/scene/scene_object.h"
 
 namespace engine {
@@ -64,7 +65,7 @@ void PhysicsWorld::Register(Collider& c) {
   }
   watch_->Watch(c.Object());
   // The layer is pushed again too: it may have changed while the collider was out.
-  pushed_.push_back({&c.Object(), 0, -1, true});
+  pushed_.push_back(Pushed{.object = &c.Object(), .version = 0, .layer = -1, .shapeChanged = true});
   Sync(live_.size() - 1);
 }
 
@@ -106,17 +107,93 @@ void PhysicsWorld::Sync(size_t index) {
   uint32_t version = o.TransformVersion();
   if (!p.shapeChanged && version == p.version) return;
   p.version = version;
+  // The colliders of one body (or of one object outside any body) never touch each other.
+  // A move of the body's root changes the body of nothing below it, so this is read on
+  // every push, but it costs a walk of the (short) parent chain.
+  const uint32_t group = o.BodyRoot()->Handle().index + 1;
+  if (!p.shapeChanged && p.placed && MoveOnly(c, p, version)) {
+    space_.SetGroup(c.shape_, group);
+    return;
+  }
   p.shapeChanged = false;
   bool ok = space_.SetSize(c.shape_, c.WorldSize());
-  ok = space_.SetPose(c.shape_, o.TransformPoint(c.center_), o.Rotation()) && ok;
-  // The colliders of one body (or of one object outside any body) never touch each other.
-  space_.SetGroup(c.shape_, o.BodyRoot()->Handle().index + 1);
+  const Vec3 centre = o.TransformPoint(c.center_);
+  ok = space_.SetPose(c.shape_, centre, o.Rotation()) && ok;
+  space_.SetGroup(c.shape_, group);
+  p.placed = false;
+  if (ok) NotePlacement(c, p, version, centre);
   if (!ok && !c.reportedInvalid_) {
     Log::Warning("Collider of '" + o.Name() + "' has a non-finite or out-of-range position or size; it is left out " +
                      "of physics until that is fixed",
                  &o);
   }
   c.reportedInvalid_ = !ok;
+}
+
+// Nearly every push is a unit or a missile that moved and did not turn or grow: its root
+// (the object itself, or the unit's root above the collider's object) got a new position and
+// nothing else. The world point of the centre is then the same sum of the same products as
+// before with the root's new position as its last term, so it is worked out from the offsets
+// the last full push noted, with neither object's world caches or matrices brought up to
+// date (the bits are those TransformPoint gives: NotePlacement checks its decomposition
+// against it); the rotation and size are those pushed before. A collider centred on a root
+// (a missile) needs no offset: whatever the root's rotation, its centre is the root's
+// position, products with a zero centre adding nothing but a zero whose sign only shows
+// when a coordinate of the position is zero too.
+bool PhysicsWorld::MoveOnly(Collider& c, Pushed& p, uint32_t version) {
+  SceneObject& o = c.Object();
+  SceneObject* parent = o.Parent();
+  const SceneObject& top = parent ? *parent : o;
+  if (top.Parent() || !(top.Handle() == p.top) || !SameBits(top.LocalScale(), p.topScale)) return false;
+  const Vec3 at = top.LocalPosition();
+  const Quat rotation = top.LocalRotation();
+  const Vec3 o3 = p.centreOffset, k = p.objectOffset;
+  if (parent) {
+    if (version - top.TransformVersion() != p.belowTop || !SameBits(rotation, p.topRotation)) return false;
+    return space_.SetPosition(c.shape_, {o3.x + (k.x + at.x), o3.y + (k.y + at.y), o3.z + (k.z + at.z)});
+  }
+  if (SameBits(c.center_, Vec3{})) {
+    // The matrix's rotation part stays finite (a unit rotation times a scale a valid size came from).
+    if (at.x == 0 || at.y == 0 || at.z == 0) return false;
+    return space_.SetPose(c.shape_, at, rotation);
+  }
+  if (!SameBits(rotation, p.topRotation)) return false;
+  return space_.SetPosition(c.shape_, {o3.x + at.x, o3.y + at.y, o3.z + at.z});
+}
+
+// After a full push: what MoveOnly needs, kept only when the sums it will do give exactly
+// the centre the object's matrices gave now.
+void PhysicsWorld::NotePlacement(Collider& c, Pushed& p, uint32_t version, Vec3 centre) {
+  SceneObject& o = c.Object();
+  SceneObject* parent = o.Parent();
+  SceneObject& top = parent ? *parent : o;
+  if (top.Parent()) return;
+  // MultiplyPoint3x4's sum without its last term, the translation.
+  const Mat4& m = o.LocalToWorld();
+  const Vec3 l = c.center_;
+  const Vec3 o3{(m.At(0, 0) * l.x + m.At(0, 1) * l.y) + m.At(0, 2) * l.z,
+                (m.At(1, 0) * l.x + m.At(1, 1) * l.y) + m.At(1, 2) * l.z,
+                (m.At(2, 0) * l.x + m.At(2, 1) * l.y) + m.At(2, 2) * l.z};
+  Vec3 k;
+  const Vec3 at = top.LocalPosition();
+  Vec3 sum{o3.x + at.x, o3.y + at.y, o3.z + at.z};
+  if (parent) {
+    // The child's translation as the scene composes it, without the root's.
+    const Mat4& pm = parent->LocalToWorld();
+    const Vec3 q = o.LocalPosition();
+    k = {((0.0f + pm.At(0, 0) * q.x) + pm.At(0, 1) * q.y) + pm.At(0, 2) * q.z,
+         ((0.0f + pm.At(1, 0) * q.x) + pm.At(1, 1) * q.y) + pm.At(1, 2) * q.z,
+         ((0.0f + pm.At(2, 0) * q.x) + pm.At(2, 1) * q.y) + pm.At(2, 2) * q.z};
+    sum = {o3.x + (k.x + at.x), o3.y + (k.y + at.y), o3.z + (k.z + at.z)};
+  }
+  if (!SameBits(sum, centre)) return;
+  p.placed = true;
+  p.top = top.Handle();
+  p.belowTop = version - top.TransformVersion();
+  p.topRotation = top.LocalRotation();
+  p.topScale = top.LocalScale();
+  p.centreOffset = o3;
+  p.objectOffset = k;
 }
 
 PhysicsWorld::ObjectColliders& PhysicsWorld::CollidersOf(const SceneObject& o) {

@@ -85,7 +85,18 @@ class PhysicsWorld : public System {
     uint32_t version;
     int layer;
     bool shapeChanged;
+    // How the last push placed the shape, for the moves that change only the position of a
+    // root: the collider's object itself or its parent (see Sync). Valid when `placed`.
+    bool placed = false;
+    ObjectHandle top{};        // that root
+    uint32_t belowTop = 0;     // the object's transform version less the root's
+    Quat topRotation{};        // the root's rotation and scale, bit for bit
+    Vec3 topScale{};
+    Vec3 centreOffset{};       // the centre's offset from the object's origin, as its matrix sums it
+    Vec3 objectOffset{};       // the object's offset from the root's origin, as the root's matrix sums it
   };
+  bool MoveOnly(Collider& c, Pushed& p, uint32_t version);
+  void NotePlacement(Collider& c, Pushed& p, uint32_t version, Vec3 centre);
   std::vector<Collider*> live_;
   std::vector<Pushed> pushed_;  // same index as live_
   // The registered colliders of each object, by the object's handle index: a moved object

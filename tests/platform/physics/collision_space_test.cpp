@@ -655,6 +655,49 @@ TEST(CollisionSpaceContacts, MoversBoxesReachAheadButJumpsDoNot) {
   EXPECT_EQ(jumps.LastStepStats().candidatePairs, 0);
 }
 
+// A resting shape's box is renewed where Bullet keeps resting boxes, its new pairs found at
+// once: a shape that rested and then moves meets, at the step it gets there, a partner that
+// rested too, one that moved in the same step, and one new to the broad phase (added in the
+// same step or in the one before, when Bullet still keeps it among its moving boxes); pairs
+// it left are dropped from the candidates a few steps later.
+TEST(CollisionSpaceContacts, ARestingShapeThatMovesMeetsPartnersOfEveryHistory) {
+  struct Partner {
+    const char* name;
+    bool moves;      // moves in the step the mover arrives
+    int addedSteps;  // added this many steps before the mover arrives; -1: at the start
+  };
+  for (const Partner& partner : {Partner{"resting partner", false, -1}, Partner{"partner moved alongside", true, -1},
+                                 Partner{"partner added alongside", false, 0},
+                                 Partner{"partner added the step before", false, 1}}) {
+    SCOPED_TRACE(partner.name);
+    CollisionSpace space;
+    ShapeId mover = space.Add(ShapeSize::Sphere(0.25f), {0, 0, 0}, {}, 0, true, nullptr);
+    ShapeId other = kNoShape;
+    auto addPartner = [&] { other = space.Add(ShapeSize::Sphere(0.25f), {4, 0, 0}, {}, 0, true, nullptr); };
+    if (partner.addedSteps < 0) addPartner();
+    for (int i = 0; i < 6; ++i) {
+      if (partner.addedSteps == 1 && i == 5) addPartner();
+      space.StepContacts();
+    }
+    if (partner.addedSteps == 0) addPartner();
+    const float at = partner.moves ? 4.5f : 4.f;
+    if (partner.moves) space.SetPose(other, {at, 0, 0}, {});
+    space.SetPose(mover, {at - 0.5f, 0, 0}, {});  // touching exactly
+    const auto& pairs = space.StepContacts();
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_TRUE(pairs[0].begin);
+    // Away again, then resting: the parted pair leaves the broad phase's candidates too.
+    space.SetPose(mover, {at - 3, 0, 0}, {});
+    EXPECT_TRUE(space.StepContacts().empty());
+    int steps = 0;
+    while (space.LastStepStats().candidatePairs > 0 && steps < 50) {
+      space.StepContacts();
+      ++steps;
+    }
+    EXPECT_EQ(space.LastStepStats().candidatePairs, 0) << "after " << steps << " steps";
+  }
+}
+
 TEST(CollisionSpaceContacts, FlatVolumeGrowingOverAUnit) {
   CollisionSpace space;
   ShapeId breath = space.Add(ShapeSize::Box({0, 1, 1}), {-1, 0, 0}, {}, 9, true, nullptr);
@@ -851,6 +894,38 @@ TEST(CollisionSpaceBookkeeping, ContactsMatchAllPairsThroughChurn) {
   }
 }
 
+// Pairs barely touching or barely apart, near the origin and far out where a coordinate's
+// rounding outweighs the touch tolerance: the step reports exactly the pairs the exact test
+// finds touching, whatever cuts the candidates short before it.
+TEST(CollisionSpaceBookkeeping, BarelyTouchingPairsMatchTheExactTestAtAnyDistanceFromTheOrigin) {
+  RandomStateGuard guard;
+  Random::InitState(5);
+  const ShapeSize sizes[] = {ShapeSize::Sphere(0.3f), ShapeSize::Capsule(0.2f, 1.5f), ShapeSize::Box({0.4f, 0.1f, 0.7f})};
+  for (float far : {0.f, 1e3f, 1e5f, 9e5f}) {
+    SCOPED_TRACE(far);
+    CollisionSpace space;
+    std::vector<ShapeId> ids;
+    for (int i = 0; i < 60; ++i) {
+      const ShapeSize& size = sizes[i % 3];
+      float x = far + 10.f * float(i);
+      float gap = Random::Range(-2e-4f, 3e-4f);
+      float yaw = Random::Range(0.f, 90.f);
+      ShapeId a = space.Add(size, {x, far * 0.5f, -far}, Quat::Euler(0, yaw, 0), 0, true, nullptr);
+      // The second along x at its first's reach plus the gap, so some touch and some do not.
+      const float reach = space.Shape(a).AabbExtents().x + sizes[(i + 1) % 3].radius;
+      ShapeId b = space.Add(sizes[(i + 1) % 3], {x + reach + gap, far * 0.5f, -far}, {}, 0, true, nullptr);
+      ids.push_back(a);
+      ids.push_back(b);
+    }
+    size_t expected = 0;
+    for (size_t i = 0; i < ids.size(); ++i)
+      for (size_t j = i + 1; j < ids.size(); ++j)
+        if (ShapesTouch(space.Shape(ids[i]), space.Shape(ids[j]), CollisionSpace::kTouchTolerance)) ++expected;
+    EXPECT_GT(expected, 0u);
+    EXPECT_EQ(space.StepContacts().size(), expected);
+  }
+}
+
 // One of a pile of shapes that all touch leaves: its contacts end at once, every other goes on.
 TEST(CollisionSpaceBookkeeping, RemovingOneOfAPileEndsExactlyItsContacts) {
   CollisionSpace space;
@@ -874,6 +949,12 @@ TEST(CollisionSpaceBookkeeping, RemovingOneOfAPileEndsExactlyItsContacts) {
 
   // A newcomer may take the freed id: its contacts begin, the others stay.
   ShapeId newcomer = space.Add(ShapeSize::Sphere(0.5f), {0.2f, 0, 0}, {}, 0, true, nullptr);
+  ASSERT_EQ(newcomer, gone);
+  for (ShapeId other : pile) {
+    if (other != gone) {
+      EXPECT_FALSE(space.IsTouching(newcomer, other)) << "the pairs of the step were the removed shape's";
+    }
+  }
   const std::vector<ContactPair>& pairs = space.StepContacts();
   ASSERT_EQ(pairs.size(), 40u * 39u / 2);
   for (const ContactPair& p : pairs) EXPECT_EQ(p.begin, p.a == newcomer || p.b == newcomer);

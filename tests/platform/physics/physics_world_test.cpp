@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/same_bits.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
@@ -378,6 +380,121 @@ TEST_F(PhysicsWorldTest, CentreScaleAndRotationOfBoxesAndCapsules) {
   unit->GetBehaviour<CapsuleCollider>()->SetDirection(3);
   EXPECT_EQ(unit->GetBehaviour<CapsuleCollider>()->GetDirection(), 2);
   EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+// The shape each collider has in the space, found through its owner.
+const WorldShape& PushedShape(PhysicsWorld& physics, const Collider& c) {
+  for (ShapeId id = 0; id < 256; ++id)
+    if (physics.Space().IsAlive(id) && physics.Space().Owner(id) == &c) return physics.Space().Shape(id);
+  ADD_FAILURE() << "no shape for the collider of " << c.Object().Name();
+  static const WorldShape none;
+  return none;
+}
+
+// A move of a root alone is pushed without bringing the scene's caches up to date; every
+// other change (a turn, a scale, a move of the collider's object under its root, a new
+// parent, a new centre, a position with a zero coordinate) must still reach the space. After
+// each change every shape is, bit for bit, the one worked out from the scene's own answers.
+TEST_F(PhysicsWorldTest, PushedShapesAreTheScenesBitForBitThroughEveryKindOfChange) {
+  RandomStateGuard guard;
+  Random::InitState(7);
+  SceneObject* unit = world.CreateObject("unit");
+  unit->SetBody(true);
+  SceneObject* body = world.CreateObject("body", unit);
+  body->SetLocalPosition({0.1f, 0, 0.2f});
+  body->SetLocalEulerAngles({0, 20, 0});
+  auto* capsule = body->AddBehaviour<CapsuleCollider>(0.3f, 1.6f, CapsuleCollider::YAxis, Vec3{0, 0.8f, 0});
+  SceneObject* other = world.CreateObject("other root");
+  other->SetPosition({5, 0, 0});
+  SceneObject* arrow = world.CreateObject("arrow");
+  auto* tip = arrow->AddBehaviour<SphereCollider>(0.1f);
+  SceneObject* crate = world.CreateObject("crate");
+  auto* box = crate->AddBehaviour<BoxCollider>(Vec3{1, 0.5f, 2}, Vec3{0.2f, 0.5f, 0});
+  SceneObject* mid = world.CreateObject("mid", crate);
+  mid->SetLocalPosition({0, 1, 0});
+  SceneObject* leaf = world.CreateObject("leaf", mid);
+  auto* deep = leaf->AddBehaviour<SphereCollider>(0.2f, Vec3{0, 0.1f, 0});
+  const std::vector<Collider*> colliders{capsule, tip, box, deep};
+
+  auto spot = [] {
+    float x = Random::Range(-20.f, 20.f);
+    float y = Random::Range(0.f, 3.f);
+    float z = Random::Range(-4.f, 4.f);
+    return Vec3{x, y, z};
+  };
+  auto turn = [] {
+    float yaw = Random::Range(0.f, 360.f);
+    float pitch = Random::Range(-40.f, 40.f);
+    return Quat::Euler(pitch, yaw, 0);
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes{
+      {"roots move", [] {}},
+      {"unit turns", [&] { unit->SetRotation(turn()); }},
+      {"unit grows", [&] { unit->SetLocalScale(Vec3::One() * Random::Range(0.5f, 2.f)); }},
+      {"collider's object moves under the unit", [&] { body->SetLocalPosition({Random::Range(-1.f, 1.f), 0, 0.3f}); }},
+      {"collider's object turns under the unit", [&] { body->SetLocalRotation(turn()); }},
+      {"collider's object changes roots", [&] { body->SetParent(body->Parent() == unit ? other : unit, false); }},
+      // Turned and scaled alike and one version apart, so that the object's version less
+      // its root's comes out as before: only the root's identity tells the move.
+      {"collider's object changes to a like root", [&] {
+         SceneObject* from = body->Parent();
+         SceneObject* to = from == unit ? other : unit;
+         to->SetLocalPoseNormalized(spot(), from->LocalRotation(), from->LocalScale());
+         while (to->TransformVersion() != from->TransformVersion() + 1)
+           (to->TransformVersion() < from->TransformVersion() + 1 ? to : from)->SetPosition(spot());
+         body->SetParent(to, true);
+       }},
+      {"centre changes", [&] { capsule->SetCenter({0, Random::Range(0.5f, 1.f), 0}); }},
+      {"crate turns", [&] { crate->SetRotation(turn()); }},
+      {"crate's centre changes", [&] { box->SetCenter({Random::Range(-1.f, 1.f), 0.5f, 0}); }},
+      {"arrow turns", [&] { arrow->SetRotation(turn()); }},
+      {"arrow grows", [&] { arrow->SetLocalScale(Vec3::One() * Random::Range(0.5f, 2.f)); }},
+      {"arrow on zero coordinates", [&] { arrow->SetPosition({0.0f, -0.0f, Random::Range(-1.f, 1.f)}); }},
+      {"crate on zero coordinates", [&] { crate->SetPosition({-0.0f, 0.0f, 0.0f}); }},
+      {"the unit's collider on its root's origin", [&] { body->SetLocalPose({}, Quat::Identity(), Vec3::One()); }},
+  };
+  for (int round = 0; round < 6; ++round)
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(change.name) + ", round " + std::to_string(round));
+      for (SceneObject* root : {unit, other, arrow, crate}) root->SetPosition(spot());
+      change.apply();
+      physics.FixedStep(world);
+      for (const Collider* c : colliders) {
+        const SceneObject& o = c->Object();
+        const WorldShape& got = PushedShape(physics, *c);
+        const WorldShape want = PlaceShape(c->WorldSize(), o.TransformPoint(c->Center()), o.Rotation().Normalized());
+        EXPECT_TRUE(SameBits(got.center, want.center)) << o.Name();
+        EXPECT_TRUE(SameBits(got.radius, want.radius) && SameBits(got.halfSegment, want.halfSegment) &&
+                    SameBits(got.halfExtents, want.halfExtents))
+            << o.Name();
+        if (want.type != ShapeType::Sphere) {
+          EXPECT_TRUE(SameBits(got.axes, want.axes)) << o.Name();
+        }
+      }
+    }
+}
+
+// The body of a collider changes with a mark on its root even when the root only moved.
+TEST_F(PhysicsWorldTest, ABodyMarkedOnAMovingRootKeepsItsCollidersApart) {
+  SceneObject* root = world.CreateObject("root");
+  SceneObject* a = Sphere("a", {}, 0.5f, 0, true, root);
+  SceneObject* b = Sphere("b", {0.5f, 0, 0}, 0.5f, 0, true, root);
+  Record(a);
+  Record(b);
+  auto step = [&](float x) {
+    root->SetPosition({x, 0, 0});
+    physics.FixedStep(world);
+    return Take();
+  };
+  EXPECT_EQ(step(1), (Journal{"a begin b", "b begin a", "a stay b", "b stay a"}));
+  root->SetBody(true);
+  EXPECT_EQ(step(2), Journal{});
+  root->SetBody(false);
+  EXPECT_EQ(step(3), (Journal{"a begin b", "b begin a", "a stay b", "b stay a"}));
 }
 
 TEST_F(PhysicsWorldTest, SweepAndRayThroughTheStaticFace) {
