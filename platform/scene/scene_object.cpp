@@ -223,7 +223,8 @@ namespace {
 // its leading 0 +, and what is left out only ever added a zero to a sum that cannot be -0
 // (the parent's translation times the local matrix's zero last row) or multiplied by the
 // exact 1 of it. Columns are whole 4-float lanes, so the last row comes out 0 0 0 1 too.
-void ComposeAffine(const Mat4& parent, const Mat4& local, Mat4& out) {
+// Inlined, so the local matrix a refresh makes for it stays in registers.
+[[gnu::always_inline]] inline void ComposeAffine(const Mat4& parent, const Mat4& local, Mat4& out) {
   const float* p = parent.m;
   const float* l = local.m;
   for (int c = 0; c < 3; ++c) {

@@ -25,7 +25,7 @@ struct ObjectHandle {
   bool operator==(const ObjectHandle&) const = default;
 };
 
-class alignas(64) SceneObject {
+class SceneObject {
  public:
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
@@ -224,9 +224,8 @@ class alignas(64) SceneObject {
   void TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot);
   void SetSceneRecursive(Scene* scene);
 
-  // What a move's walk over the subtree touches, in the object's first cache line (objects
-  // are aligned to lines): every unit's root moves every frame, and RaiseTreeChanges reads
-  // each ancestor's treeChanges_ and parent_ only.
+  // What a move's walk over the subtree touches, together at the front: every unit's root
+  // moves every frame, and RaiseTreeChanges reads each ancestor's treeChanges_ and parent_.
   // The version is the sum of the steps from the root down to here (wrapping, so a step
   // may be "negative" after a re-parent).
   uint32_t versionStep_ = 1;
@@ -246,7 +245,7 @@ class alignas(64) SceneObject {
   uint64_t watchedKids_ = 0;
   std::vector<SceneObject*> children_;
 
-  // What a pose and a cache refresh read, in the second line.
+  // What a pose and a cache refresh read, next.
   uint8_t watchesBelow_ = 0;    // watches_ of this object and of all below
   // The world rotation and scale (and the matrix's first three columns) depend only on the
   // local rotations and scales up the chain, and most moves are translations (a walking
