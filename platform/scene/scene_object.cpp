@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/core/same_bits.h"
@@ -223,8 +224,7 @@ namespace {
 // its leading 0 +, and what is left out only ever added a zero to a sum that cannot be -0
 // (the parent's translation times the local matrix's zero last row) or multiplied by the
 // exact 1 of it. Columns are whole 4-float lanes, so the last row comes out 0 0 0 1 too.
-// Inlined, so the local matrix a refresh makes for it stays in registers.
-[[gnu::always_inline]] inline void ComposeAffine(const Mat4& parent, const Mat4& local, Mat4& out) {
+void ComposeAffine(const Mat4& parent, const Mat4& local, Mat4& out) {
   const float* p = parent.m;
   const float* l = local.m;
   for (int c = 0; c < 3; ++c) {
@@ -235,11 +235,36 @@ namespace {
   for (int r = 0; r < 4; ++r) out.m[12 + r] = (((0.0f + p[r] * x) + p[4 + r] * y) + p[8 + r] * z) + p[12 + r];
 }
 
-// ComposeAffine's last column alone, for a local matrix with translation `t`: the first
-// three columns of `out` are left as they are.
+// ComposeAffine a column of four rows at a time, for the caches: each lane is the sum of its
+// row, the same operations in the same order (the four rows' products and sums are separate
+// roundings either way), so the same bits.
+using Lanes = float __attribute__((vector_size(16)));
+Lanes ColumnOf(const float* m) {
+  Lanes v;
+  std::memcpy(&v, m, sizeof v);
+  return v;
+}
+struct ParentColumns {
+  explicit ParentColumns(const Mat4& p) : x(ColumnOf(p.m)), y(ColumnOf(p.m + 4)), z(ColumnOf(p.m + 8)), t(ColumnOf(p.m + 12)) {}
+  // parent * (a, b, d, w) for the column of the local matrix starting at `l` (w: 0, or 1 for
+  // the translation column, whose parent term is added last).
+  Lanes Times(const float* l) const { return ((Lanes{} + x * l[0]) + y * l[1]) + z * l[2]; }
+  Lanes x, y, z, t;
+};
+void StoreColumn(Lanes v, float* m) { std::memcpy(m, &v, sizeof v); }
+
+void ComposeAffineLanes(const Mat4& parent, const Mat4& local, Mat4& out) {
+  const ParentColumns p(parent);
+  for (int c = 0; c < 3; ++c) StoreColumn(p.Times(local.m + c * 4), out.m + c * 4);
+  StoreColumn(p.Times(local.m + 12) + p.t, out.m + 12);
+}
+
+// Its last column alone, for a local matrix with translation `t`: the first three columns of
+// `out` are left as they are.
 void ComposeAffineTranslation(const Mat4& parent, Vec3 t, Mat4& out) {
-  const float* p = parent.m;
-  for (int r = 0; r < 4; ++r) out.m[12 + r] = (((0.0f + p[r] * t.x) + p[4 + r] * t.y) + p[8 + r] * t.z) + p[12 + r];
+  const ParentColumns p(parent);
+  const float l[3] = {t.x, t.y, t.z};
+  StoreColumn(p.Times(l) + p.t, out.m + 12);
 }
 }  // namespace
 
@@ -296,7 +321,7 @@ void SceneObject::RefreshMatrix() const {
       localToWorld_.m[14] = localPosition_.z;
     }
   } else if (parent_) {
-    ComposeAffine(parent_->localToWorld_, Mat4::TRS(localPosition_, localRotation_, localScale_), localToWorld_);
+    ComposeAffineLanes(parent_->localToWorld_, Mat4::TRS(localPosition_, localRotation_, localScale_), localToWorld_);
   } else {
     localToWorld_ = Mat4::TRS(localPosition_, localRotation_, localScale_);
   }
