@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/core/same_bits.h"
+#include "platform/scene/transform_watch.h"
 #include "platform/scene/world.h"
 
 namespace engine {
@@ -35,9 +37,9 @@ void SceneObject::SetBody(bool body) {
 }
 
 void SceneObject::NotifyWatches() {
-  uint8_t pending = watches_ & static_cast<uint8_t>(~queuedWatches_);
-  if (!pending) return;
-  world_->QueueForWatches(this, pending);
+  // Each watch of it not yet listing it, in the order of their bits.
+  for (unsigned pending = watches_ & ~unsigned{queuedWatches_}; pending; pending &= pending - 1)
+    if (TransformWatch* w = world_->watches_[std::countr_zero(pending)]) w->Queue(*this);
 }
 
 bool SceneObject::IsDestroyed() const { return world_->MarkedForDestruction(*this); }
@@ -104,6 +106,7 @@ void SceneObject::SetLocalRotation(Quat q) {
   const Quat n = q.Normalized();
   if (SameBits(n, localRotation_)) return;
   localRotation_ = n;
+  linearChanged_ = true;
   MarkTransformChanged();
 }
 
@@ -114,6 +117,7 @@ void SceneObject::SetLocalScale(Vec3 s) {
   }
   if (SameBits(s, localScale_)) return;
   localScale_ = s;
+  linearChanged_ = true;
   MarkTransformChanged();
 }
 
@@ -128,6 +132,7 @@ void SceneObject::SetLocalPose(Vec3 p, Quat q, Vec3 s) {
 
 void SceneObject::SetPose(Vec3 p, const Quat* n, Vec3 s) {
   bool changed = false;
+  bool linear = false;
   if (!Finite(p)) {
     Log::Warning("Ignored a non-finite position for '" + name_ + "'", this);
   } else if (!SameBits(p, localPosition_)) {
@@ -138,15 +143,16 @@ void SceneObject::SetPose(Vec3 p, const Quat* n, Vec3 s) {
     Log::Warning("Ignored a non-finite rotation for '" + name_ + "'", this);
   } else if (!SameBits(*n, localRotation_)) {
     localRotation_ = *n;
-    changed = true;
+    linear = true;
   }
   if (!Finite(s)) {
     Log::Warning("Ignored a non-finite scale for '" + name_ + "'", this);
   } else if (!SameBits(s, localScale_)) {
     localScale_ = s;
-    changed = true;
+    linear = true;
   }
-  if (changed) MarkTransformChanged();
+  if (linear) linearChanged_ = true;
+  if (changed || linear) MarkTransformChanged();
 }
 
 void SceneObject::MarkTransformChanged() {
@@ -228,6 +234,38 @@ void ComposeAffine(const Mat4& parent, const Mat4& local, Mat4& out) {
   const float x = l[12], y = l[13], z = l[14];
   for (int r = 0; r < 4; ++r) out.m[12 + r] = (((0.0f + p[r] * x) + p[4 + r] * y) + p[8 + r] * z) + p[12 + r];
 }
+
+// ComposeAffine a column of four rows at a time, for the caches: each lane is the sum of its
+// row, the same operations in the same order (the four rows' products and sums are separate
+// roundings either way), so the same bits.
+using Lanes = float __attribute__((vector_size(16)));
+Lanes ColumnOf(const float* m) {
+  Lanes v;
+  std::memcpy(&v, m, sizeof v);
+  return v;
+}
+struct ParentColumns {
+  explicit ParentColumns(const Mat4& p) : x(ColumnOf(p.m)), y(ColumnOf(p.m + 4)), z(ColumnOf(p.m + 8)), t(ColumnOf(p.m + 12)) {}
+  // parent * (a, b, d, w) for the column of the local matrix starting at `l` (w: 0, or 1 for
+  // the translation column, whose parent term is added last).
+  Lanes Times(const float* l) const { return ((Lanes{} + x * l[0]) + y * l[1]) + z * l[2]; }
+  Lanes x, y, z, t;
+};
+void StoreColumn(Lanes v, float* m) { std::memcpy(m, &v, sizeof v); }
+
+void ComposeAffineLanes(const Mat4& parent, const Mat4& local, Mat4& out) {
+  const ParentColumns p(parent);
+  for (int c = 0; c < 3; ++c) StoreColumn(p.Times(local.m + c * 4), out.m + c * 4);
+  StoreColumn(p.Times(local.m + 12) + p.t, out.m + 12);
+}
+
+// Its last column alone, for a local matrix with translation `t`: the first three columns of
+// `out` are left as they are.
+void ComposeAffineTranslation(const Mat4& parent, Vec3 t, Mat4& out) {
+  const ParentColumns p(parent);
+  const float l[3] = {t.x, t.y, t.z};
+  StoreColumn(p.Times(l) + p.t, out.m + 12);
+}
 }  // namespace
 
 namespace {
@@ -250,12 +288,20 @@ void SceneObject::RefreshWorld() const {
   if (parent_) {
     const Mat4& pm = parent_->LocalToWorld();
     worldPosition_ = pm.MultiplyPoint3x4(localPosition_);
-    worldRotation_ = (parent_->worldRotation_ * localRotation_).Normalized();
-    worldScale_ = Vec3::Scale(parent_->worldScale_, localScale_);
+    // Made of the same bits as last time, they would come out the same: kept.
+    if (linearChanged_ || parentLinearSeen_ != parent_->linearStamp_) {
+      worldRotation_ = (parent_->worldRotation_ * localRotation_).Normalized();
+      worldScale_ = Vec3::Scale(parent_->worldScale_, localScale_);
+      parentLinearSeen_ = parent_->linearStamp_;
+      NoteLinearRemade();
+    }
   } else {
     worldPosition_ = localPosition_;
-    worldRotation_ = localRotation_;
-    worldScale_ = localScale_;
+    if (linearChanged_) {
+      worldRotation_ = localRotation_;
+      worldScale_ = localScale_;
+      NoteLinearRemade();
+    }
   }
   worldDirty_ = false;
   // Up to date again: the next move of the parent has to come down here.
@@ -264,11 +310,22 @@ void SceneObject::RefreshWorld() const {
 
 void SceneObject::RefreshMatrix() const {
   // Only ever asked for with the world values up to date, so the parent's matrix is too.
-  if (parent_) {
-    ComposeAffine(parent_->localToWorld_, Mat4::TRS(localPosition_, localRotation_, localScale_), localToWorld_);
+  // When the first three columns would come out as they are (see matrixLinearStale_), only
+  // the translation column is worked out, by the same sums as the whole product's.
+  if (!matrixLinearStale_) {
+    if (parent_) {
+      ComposeAffineTranslation(parent_->localToWorld_, localPosition_, localToWorld_);
+    } else {
+      localToWorld_.m[12] = localPosition_.x;
+      localToWorld_.m[13] = localPosition_.y;
+      localToWorld_.m[14] = localPosition_.z;
+    }
+  } else if (parent_) {
+    ComposeAffineLanes(parent_->localToWorld_, Mat4::TRS(localPosition_, localRotation_, localScale_), localToWorld_);
   } else {
     localToWorld_ = Mat4::TRS(localPosition_, localRotation_, localScale_);
   }
+  matrixLinearStale_ = false;
   matrixDirty_ = false;
 }
 
@@ -385,6 +442,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     localScale_ = worldScale;
   }
   StepVersionFrom(versionBefore);
+  linearChanged_ = true;
   InvalidateBelow();
   // Moved out of a held tree: it no longer wakes with it, so it wakes on its own.
   if (hookHeld_ && (!parent_ || !parent_->hookHeld_)) world_->heldTops_.push_back(handle_);

@@ -210,6 +210,13 @@ class SceneObject {
   }
   void RefreshWorld() const;
   void RefreshMatrix() const;
+  // The world rotation and scale were just remade: the children's and the matrix's columns
+  // that depend on them must be remade too.
+  void NoteLinearRemade() const {
+    linearChanged_ = false;
+    matrixLinearStale_ = true;
+    ++linearStamp_;
+  }
   void RefreshActiveInHierarchy(bool parentActive);
   // SetLocalPose's work, given the normalised rotation (nullptr: a non-finite one, refused).
   void SetPose(Vec3 p, const Quat* n, Vec3 s);
@@ -217,8 +224,8 @@ class SceneObject {
   void TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot);
   void SetSceneRecursive(Scene* scene);
 
-  // What a move's walk over the subtree touches, together at the front so each object it
-  // visits costs one cache line rather than three: every unit's root moves every frame.
+  // What a move's walk over the subtree touches, together at the front: every unit's root
+  // moves every frame, and RaiseTreeChanges reads each ancestor's treeChanges_ and parent_.
   // The version is the sum of the steps from the root down to here (wrapping, so a step
   // may be "negative" after a re-parent).
   uint32_t versionStep_ = 1;
@@ -226,21 +233,42 @@ class SceneObject {
   // brought up to date after its parent's), so a move stops walking at a stale child that
   // no watch listens below.
   mutable bool worldDirty_ = true;
+  mutable bool matrixDirty_ = true;  // localToWorld_ is stale (always when worldDirty_ is)
   uint8_t watches_ = 0;         // TransformWatch bits that list this object's changes
   uint8_t queuedWatches_ = 0;   // the watches it is listed in right now
-  uint8_t watchesBelow_ = 0;    // watches_ of this object and of all below
-  std::vector<SceneObject*> children_;
   SceneObject* parent_ = nullptr;
+  uint64_t treeChanges_ = 0;  // see TreeChanges(); raised up the chain
   // Of the first 64 children, bit i for child i: it has watchesBelow_ (watchedKids_), or
   // it may have to be visited by a move, being up to date or watched below (visitKids_ ⊇
   // watchedKids_). A move reads only the children it must change, not every child.
   uint64_t visitKids_ = 0;
   uint64_t watchedKids_ = 0;
-  uint32_t childIndex_ = 0;  // its index among its parent's children
-  mutable bool matrixDirty_ = true;  // localToWorld_ is stale (always when worldDirty_ is)
-  uint64_t treeChanges_ = 0;  // see TreeChanges(); raised up the chain, so next to parent_'s line
+  std::vector<SceneObject*> children_;
 
+  // What a pose and a cache refresh read, next.
+  uint8_t watchesBelow_ = 0;    // watches_ of this object and of all below
+  // The world rotation and scale (and the matrix's first three columns) depend only on the
+  // local rotations and scales up the chain, and most moves are translations (a walking
+  // unit's root, the parts it carries). So a refresh remakes them only when they may have
+  // changed: the local rotation or scale was set to other bits, or the parent changed
+  // (linearChanged_), or the parent's were remade since (linearStamp_, raised each time they
+  // are, against parentLinearSeen_). matrixLinearStale_: the matrix's first three columns
+  // wait for a remake; otherwise a matrix refresh works out its translation column only.
+  mutable bool linearChanged_ = true;
+  mutable bool matrixLinearStale_ = true;
+  uint32_t childIndex_ = 0;  // its index among its parent's children
+  mutable uint32_t linearStamp_ = 0;
+  mutable uint32_t parentLinearSeen_ = 0;
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_ = Vec3::One();
   World* world_;
+
+  mutable Vec3 worldPosition_;
+  mutable Quat worldRotation_;
+  mutable Vec3 worldScale_ = Vec3::One();
+  mutable Mat4 localToWorld_;
+
   Scene* scene_;
   std::string name_;
   ObjectHandle handle_;
@@ -251,13 +279,6 @@ class SceneObject {
   bool destroyRequested_ = false;
   bool keepAcrossLoads_ = false;
   bool hookHeld_ = false;      // a hook of it waits for a HookHold to end or its scene to activate
-  Vec3 localPosition_;
-  Quat localRotation_;
-  Vec3 localScale_ = Vec3::One();
-  mutable Vec3 worldPosition_;
-  mutable Quat worldRotation_;
-  mutable Vec3 worldScale_ = Vec3::One();
-  mutable Mat4 localToWorld_;
 
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };

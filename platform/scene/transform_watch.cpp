@@ -39,12 +39,6 @@ void TransformWatch::Unwatch(SceneObject& object) {
   object.RefreshWatchesBelow();
 }
 
-void TransformWatch::Queue(SceneObject& object) {
-  if (!bit_ || (object.queuedWatches_ & bit_)) return;
-  object.queuedWatches_ |= bit_;
-  queued_.push_back(object.Handle());
-}
-
 void TransformWatch::Take(std::vector<SceneObject*>& out) {
   out.clear();
   for (ObjectHandle h : queued_) {

@@ -27,7 +27,11 @@ class TransformWatch {
   void Watch(SceneObject& object);
   void Unwatch(SceneObject& object);
   // Lists the object as changed (for changes the scene cannot see, such as a collider size).
-  void Queue(SceneObject& object);
+  void Queue(SceneObject& object) {
+    if (!bit_ || (object.queuedWatches_ & bit_)) return;
+    object.queuedWatches_ |= bit_;
+    queued_.push_back(object.Handle());
+  }
   // Hands over the objects changed since the last call, each once; objects freed in the
   // meantime are left out.
   void Take(std::vector<SceneObject*>& out);

@@ -150,7 +150,10 @@ TEST(TransformCache, RandomEditsAndReadsMatchTheDefinitions) {
     switch (pick(12)) {
       case 0:
       case 1:
-        o.SetLocalPosition({real(-5, 5), real(-5, 5), real(-5, 5)});
+        // A move alone, as a position or as a pose whose rotation and scale stay: what is
+        // below keeps its rotations, scales and matrix columns, and only its translations change.
+        if (pick(2) == 0) o.SetLocalPosition({real(-5, 5), real(-5, 5), real(-5, 5)});
+        else o.SetLocalPose({real(-5, 5), real(-5, 5), real(-5, 5)}, o.LocalRotation(), o.LocalScale());
         model.Changed(o);
         break;
       case 2: {
