@@ -283,16 +283,28 @@ Vec3 SceneObject::PositionLeavingCaches() const {
 // local matrix below the root taken from the memo while its pose holds the same bits.
 Vec3 SceneObject::PositionLeavingCaches(LeavingCachesMemo& memo) const {
   if (!parent_) return localPosition_;
-  const SceneObject* below[LeavingCachesMemo::kLevels];  // the parent first
-  int count = 0;
-  const SceneObject* root = parent_;
-  for (; root->parent_; root = root->parent_) {
-    if (count == LeavingCachesMemo::kLevels) return PositionLeavingCaches();
-    below[count++] = root;
+  // The chain as the memo saw it last, checked link by link from this object up: each link's
+  // address is the memo's, not one just loaded, so the reads of a chain that holds go out
+  // together instead of one cache miss after another.
+  const SceneObject** chain = memo.chain;
+  int count = memo.count;
+  bool held = count >= 0 && parent_ == chain[0];
+  for (int i = 0; held && i < count; ++i) held = chain[i]->parent_ == chain[i + 1];
+  if (!held || chain[count]->parent_) {
+    memo.count = -1;
+    count = 0;
+    const SceneObject* up = parent_;
+    for (; up->parent_; up = up->parent_) {
+      if (count == LeavingCachesMemo::kLevels) return PositionLeavingCaches();
+      chain[count++] = up;
+    }
+    chain[count] = up;
+    memo.count = count;
   }
-  Mat4 world = Mat4::TRS(root->localPosition_, root->localRotation_, root->localScale_);
+  const SceneObject& root = *chain[count];
+  Mat4 world = Mat4::TRS(root.localPosition_, root.localRotation_, root.localScale_);
   for (int i = count; i-- > 0;) {
-    const SceneObject& o = *below[i];
+    const SceneObject& o = *chain[i];
     LeavingCachesMemo::Level& level = memo.levels[i];
     if (!level.held || !SameBits(level.position, o.localPosition_) || !SameBits(level.rotation, o.localRotation_) ||
         !SameBits(level.scale, o.localScale_)) {

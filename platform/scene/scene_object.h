@@ -100,6 +100,9 @@ class SceneObject {
       bool identity = false;  // `local` is the identity matrix, bit for bit
     };
     Level levels[kLevels];  // levels[0]: the parent
+    // The ancestors below the root, the parent first, then the root; none held while -1.
+    const SceneObject* chain[kLevels + 1] = {};
+    int count = -1;
   };
   Vec3 PositionLeavingCaches(LeavingCachesMemo& memo) const;
   Vec3 EulerAngles() const { return Rotation().EulerAngles(); }

@@ -331,6 +331,13 @@ TEST(TransformCache, APositionReadThroughAMemoHasTheUncachedBits) {
         ASSERT_TRUE(SameBits(read, o->PositionLeavingCaches())) << "depth " << depth << ", frame " << frame;
         ASSERT_TRUE(SameBits(read, o->Position())) << "depth " << depth << ", frame " << frame;
       }
+      // The parent kept, with the part below the root moved under another root.
+      if (chain.size() > 2) {
+        SceneObject* root = world.CreateObject("Root");
+        draws.Pose(root);
+        chain[1]->SetParent(root, false);
+        ASSERT_TRUE(SameBits(o->PositionLeavingCaches(memo), o->Position())) << "depth " << depth;
+      }
       // Into a chain one part shorter or longer: the same memo, the same bits.
       SceneObject* other = world.CreateObject("Other");
       draws.Pose(other);
