@@ -27,7 +27,7 @@ void TrailRenderer::OnLateUpdate() {
   }
   // Read without the world caches: the projectile's model and trail below its root then stay
   // stale, so its flight's moves stop at the root.
-  const Vec3 p = Object().PositionLeavingCaches();
+  const Vec3 p = Object().PositionLeavingCaches(placeMemo_);
   if (count_ == 0 || Vec3::Distance(newest_, p) >= minVertexDistance_) PushPoint({p, now});
 }
 

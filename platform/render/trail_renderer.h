@@ -7,6 +7,7 @@
 
 #include "platform/core/curve.h"
 #include "platform/render/render_component.h"
+#include "platform/scene/scene_object.h"
 
 namespace engine {
 
@@ -65,6 +66,8 @@ class TrailRenderer : public RenderComponent {
   // projectile's trail stops touching the heap after its first flights.
   std::vector<Point> ring_;
   Gradient gradient_;
+  // The model's matrix below the projectile's root, kept between the frames' reads.
+  SceneObject::LeavingCachesMemo placeMemo_;
 };
 
 }  // namespace engine

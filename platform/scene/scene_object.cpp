@@ -277,11 +277,81 @@ Mat4 WorldMatrixLeavingCaches(const SceneObject& o) {
   ComposeAffine(WorldMatrixLeavingCaches(*o.Parent()), local, world);
   return world;
 }
+
+// ComposeAffine's sums, column by column, into a matrix of its own: nothing it writes can
+// be what it reads, so each column is one multiply-and-add of whole 4-float lanes.
+Mat4 ComposedLeavingCaches(const Mat4& parent, const Mat4& local) {
+  Mat4 out;
+  for (int c = 0; c < 4; ++c) {
+    const float* l = local.m + c * 4;
+    for (int r = 0; r < 4; ++r)
+      out.m[c * 4 + r] = ((0.0f + parent.m[r] * l[0]) + parent.m[4 + r] * l[1]) + parent.m[8 + r] * l[2];
+  }
+  for (int r = 0; r < 4; ++r) out.m[12 + r] += parent.m[12 + r];
+  return out;
+}
+
+// A finite parent composed with the identity (exact ones and +0s) keeps each entry but for a
+// -0, which the leading 0 + turns into +0: every other term is the entry times ±0, which adds
+// nothing to a sum that is not ±0 and cannot make +0 a -0. An infinite entry would make
+// NaNs of those terms instead, so such a parent takes the whole composition.
+bool ComposedWithIdentity(Mat4& world) {
+  uint32_t bits[16];
+  std::memcpy(bits, world.m, sizeof bits);
+  uint32_t infinite = 0;
+  for (const uint32_t b : bits) infinite |= (b & 0x7f800000u) == 0x7f800000u;
+  if (infinite) return false;
+  for (float& e : world.m) e = 0.0f + e;
+  return true;
+}
+
+bool IsIdentity(const Mat4& m) {
+  const Mat4 identity;
+  return SameBits(m, identity);
+}
 }  // namespace
 
 Vec3 SceneObject::PositionLeavingCaches() const {
   if (!parent_) return localPosition_;
   return WorldMatrixLeavingCaches(*parent_).MultiplyPoint3x4(localPosition_);
+}
+
+// WorldMatrixLeavingCaches' composition in its order, from the root's matrix down, with each
+// local matrix below the root taken from the memo while its pose holds the same bits.
+Vec3 SceneObject::PositionLeavingCaches(LeavingCachesMemo& memo) const {
+  if (!parent_) return localPosition_;
+  // The chain as the memo saw it last, checked link by link from this object up: each link's
+  // address is the memo's, not one just loaded, so the reads of a chain that holds go out
+  // together instead of one cache miss after another.
+  const SceneObject** chain = memo.chain;
+  int count = memo.count;
+  bool held = count >= 0 && parent_ == chain[0];
+  for (int i = 0; held && i < count; ++i) held = chain[i]->parent_ == chain[i + 1];
+  if (!held || chain[count]->parent_) {
+    memo.count = -1;
+    count = 0;
+    const SceneObject* up = parent_;
+    for (; up->parent_; up = up->parent_) {
+      if (count == LeavingCachesMemo::kLevels) return PositionLeavingCaches();
+      chain[count++] = up;
+    }
+    chain[count] = up;
+    memo.count = count;
+  }
+  const SceneObject& root = *chain[count];
+  Mat4 world = Mat4::TRS(root.localPosition_, root.localRotation_, root.localScale_);
+  for (int i = count; i-- > 0;) {
+    const SceneObject& o = *chain[i];
+    LeavingCachesMemo::Level& level = memo.levels[i];
+    if (!level.held || !SameBits(level.position, o.localPosition_) || !SameBits(level.rotation, o.localRotation_) ||
+        !SameBits(level.scale, o.localScale_)) {
+      level = {o.localPosition_, o.localRotation_, o.localScale_,
+               Mat4::TRS(o.localPosition_, o.localRotation_, o.localScale_), true, false};
+      level.identity = IsIdentity(level.local);
+    }
+    if (!level.identity || !ComposedWithIdentity(world)) world = ComposedLeavingCaches(world, level.local);
+  }
+  return world.MultiplyPoint3x4(localPosition_);
 }
 
 void SceneObject::RefreshWorld() const {

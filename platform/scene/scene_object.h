@@ -85,6 +85,26 @@ class SceneObject {
   // operations the world caches use, but leaving those caches as they are: an object read
   // every frame (a trail's) then stays stale, and a move of its root need not walk down to it.
   Vec3 PositionLeavingCaches() const;
+  // What a caller that reads PositionLeavingCaches every frame keeps for it: the local
+  // matrices of the object's ancestors below the root, each beside the pose it was made from.
+  // Read through it, a chain whose only move is its root's (a flying projectile's model and
+  // trail) makes and composes only what changed, with the same bits.
+  struct LeavingCachesMemo {
+    static constexpr int kLevels = 2;  // a longer chain below the root is worked out in full
+    struct Level {
+      Vec3 position;
+      Quat rotation;
+      Vec3 scale;
+      Mat4 local;
+      bool held = false;
+      bool identity = false;  // `local` is the identity matrix, bit for bit
+    };
+    Level levels[kLevels];  // levels[0]: the parent
+    // The ancestors below the root, the parent first, then the root; none held while -1.
+    const SceneObject* chain[kLevels + 1] = {};
+    int count = -1;
+  };
+  Vec3 PositionLeavingCaches(LeavingCachesMemo& memo) const;
   Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
   void SetPosition(Vec3 p);
   void SetRotation(Quat q);

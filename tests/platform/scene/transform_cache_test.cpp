@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -244,19 +246,30 @@ TEST(TransformCache, AMoveReachesAWatchedObjectBelowPartsNobodyRead) {
   EXPECT_EQ(taken, std::vector<SceneObject*>{arrow});
 }
 
+// Random local poses for the reads below: places with a -0 now and then, turns, sizes.
+struct PoseDraws {
+  explicit PoseDraws(unsigned seed) : rng(seed) {}
+  void Pose(SceneObject* o) {
+    auto& [any, size] = ranges;
+    o->SetLocalPose({any(rng), rng() % 4 == 0 ? -0.0f : any(rng), any(rng)},
+                    Quat::Euler(any(rng) * 60, any(rng) * 60, rng() % 3 == 0 ? 0 : any(rng) * 60),
+                    rng() % 2 ? Vec3::One() : Vec3{size(rng), size(rng), size(rng)});
+  }
+  std::mt19937 rng;
+  struct {
+    std::uniform_real_distribution<float> any{-3, 3}, size{0.2f, 2};
+  } ranges;
+};
+
 // A place worked out without the world caches (a trail's read) must be Position()'s bits,
 // signed zeros included, for a root, a projectile's chain (root, model at the identity, trail
 // at an offset) and chains with turned and scaled parents.
 TEST(TransformCache, APositionLeavingTheCachesHasTheirBits) {
   World world;
   world.MakeCurrent();
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> any(-3, 3), size(0.2f, 2);
+  PoseDraws draws(7);
   auto randomPose = [&](SceneObject* o, bool identity) {
-    if (identity) return;
-    o->SetLocalPose({any(rng), rng() % 4 == 0 ? -0.0f : any(rng), any(rng)},
-                    Quat::Euler(any(rng) * 60, any(rng) * 60, rng() % 3 == 0 ? 0 : any(rng) * 60),
-                    rng() % 2 ? Vec3::One() : Vec3{size(rng), size(rng), size(rng)});
+    if (!identity) draws.Pose(o);
   };
   auto sameBits = [](Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   for (int depth = 0; depth <= 4; ++depth) {
@@ -275,4 +288,83 @@ TEST(TransformCache, APositionLeavingTheCachesHasTheirBits) {
       ASSERT_TRUE(sameBits(o->PositionLeavingCaches(), o->Position())) << "depth " << depth;
     }
   }
+}
+
+// Read every frame through one memo, as a trail reads its place, the answer must stay the
+// uncached read's bits while the root moves, while a part below it is turned, scaled or put
+// back at the identity (the memo's matrix must follow), and when the object is moved into a
+// chain of another length, one longer than the memo keeps included.
+TEST(TransformCache, APositionReadThroughAMemoHasTheUncachedBits) {
+  World world;
+  world.MakeCurrent();
+  PoseDraws draws(11);
+  std::mt19937& rng = draws.rng;
+  auto& [any, size] = draws.ranges;
+  auto pose = [&](SceneObject* o, int kind) {
+    switch (kind) {
+      case 0:  // the identity, a projectile's model
+        o->SetLocalPose(Vec3::Zero(), Quat::Identity(), Vec3::One());
+        break;
+      case 1:  // the identity's place and size, turned by a signed zero only: not the identity's bits
+        o->SetLocalPose({-0.0f, 0, 0}, Quat{-0.0f, 0, 0, 1}, Vec3::One());
+        break;
+      case 2:
+        o->SetLocalPose({any(rng), any(rng), any(rng)}, Quat::Euler(any(rng) * 60, any(rng) * 60, any(rng) * 60),
+                        {size(rng), size(rng), size(rng)});
+        break;
+      case 3:  // turned only
+        o->SetLocalRotation(Quat::Euler(any(rng) * 60, 0, any(rng) * 60));
+        break;
+      default:  // scaled only
+        o->SetLocalScale({size(rng), 1, size(rng)});
+    }
+  };
+  for (int depth = 1; depth <= SceneObject::LeavingCachesMemo::kLevels + 2; ++depth) {
+    for (int trial = 0; trial < 40; ++trial) {
+      std::vector<SceneObject*> chain{world.CreateObject("Root")};
+      for (int d = 0; d < depth; ++d) chain.push_back(world.CreateObject("Part", chain.back()));
+      SceneObject* o = chain.back();
+      o->SetLocalPosition({-0.25f, trial % 3 == 0 ? -0.0f : 0, 0});
+      for (size_t d = 1; d + 1 < chain.size(); ++d) pose(chain[d], static_cast<int>(rng() % 3));
+      SceneObject::LeavingCachesMemo memo;
+      for (int frame = 0; frame < 30; ++frame) {
+        draws.Pose(chain[0]);
+        if (frame % 5 == 4 && chain.size() > 2) pose(chain[1 + rng() % (chain.size() - 2)], static_cast<int>(rng() % 5));
+        const Vec3 read = o->PositionLeavingCaches(memo);
+        ASSERT_TRUE(SameBits(read, o->PositionLeavingCaches())) << "depth " << depth << ", frame " << frame;
+        ASSERT_TRUE(SameBits(read, o->Position())) << "depth " << depth << ", frame " << frame;
+      }
+      // The parent kept, with the part below the root moved under another root.
+      if (chain.size() > 2) {
+        SceneObject* root = world.CreateObject("Root");
+        draws.Pose(root);
+        chain[1]->SetParent(root, false);
+        ASSERT_TRUE(SameBits(o->PositionLeavingCaches(memo), o->Position())) << "depth " << depth;
+      }
+      // Into a chain one part shorter or longer: the same memo, the same bits.
+      SceneObject* other = world.CreateObject("Other");
+      draws.Pose(other);
+      if (trial % 2) pose(world.CreateObject("Part", other), 0);
+      o->SetParent(other->ChildCount() ? other->GetChild(0) : other, false);
+      ASSERT_TRUE(SameBits(o->PositionLeavingCaches(memo), o->Position())) << "depth " << depth;
+    }
+  }
+}
+
+// A part whose matrix overflows makes NaNs of the composition below it: the identity under
+// it must not be skipped then, and the memo's read still has the uncached read's bits.
+TEST(TransformCache, APositionReadThroughAMemoBelowAnOverflowingPart) {
+  World world;
+  world.MakeCurrent();
+  SceneObject* root = world.CreateObject("Root");
+  SceneObject* grown = world.CreateObject("Grown", root);
+  SceneObject* model = world.CreateObject("Model", grown);
+  SceneObject* trail = world.CreateObject("Trail", model);
+  trail->SetLocalPosition({1, 0, 0});
+  root->SetLocalPose({1, 2, 3}, Quat::Identity(), Vec3::One() * std::numeric_limits<float>::max());
+  grown->SetLocalScale({2, 1, 1});  // one infinite column: times the identity's zeros, NaNs
+  SceneObject::LeavingCachesMemo memo;
+  const Vec3 read = trail->PositionLeavingCaches(memo);
+  EXPECT_TRUE(std::isnan(read.x));
+  EXPECT_TRUE(SameBits(read, trail->PositionLeavingCaches()));
 }
