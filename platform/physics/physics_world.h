@@ -80,11 +80,14 @@ class PhysicsWorld : public System {
   std::unique_ptr<TransformWatch> watch_;  // made with the first collider, in its world
   std::vector<SceneObject*> changedScratch_;
   // What was last pushed for each live collider.
+  // A pure move is pushed from this record and the scene objects alone, without the collider.
   struct Pushed {
-    const SceneObject* object;
+    SceneObject* object;
+    ShapeId shape;
     uint32_t version;
     int layer;
     bool shapeChanged;
+    bool centred = false;      // the collider's centre is the zero vector, bit for bit
     // How the last push placed the shape, for the moves that change only the position of a
     // root: the collider's object itself or its parent (see Sync). Valid when `placed`.
     bool placed = false;
@@ -95,7 +98,7 @@ class PhysicsWorld : public System {
     Vec3 centreOffset{};       // the centre's offset from the object's origin, as its matrix sums it
     Vec3 objectOffset{};       // the object's offset from the root's origin, as the root's matrix sums it
   };
-  bool MoveOnly(Collider& c, Pushed& p, uint32_t version);
+  bool MoveOnly(Pushed& p, uint32_t version);
   void NotePlacement(Collider& c, Pushed& p, uint32_t version, Vec3 centre);
   std::vector<Collider*> live_;
   std::vector<Pushed> pushed_;  // same index as live_
@@ -103,6 +106,7 @@ class PhysicsWorld : public System {
   // with a single one (nearly all) is synced without walking its behaviours.
   struct ObjectColliders {
     Collider* sole = nullptr;  // when count is 1 and it is known which
+    uint32_t soleIndex = 0;    // then its index in live_
     int count = 0;
     uint32_t waitingGeneration = 0;  // the object's generation while it waits in waiting_; else 0
   };
