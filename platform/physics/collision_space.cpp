@@ -56,7 +56,7 @@ constexpr float kBroadPhaseRoom = 0.05f;
 // A moving shape's new box also reaches this many moves like its last one ahead, so that an
 // arrow or a marching unit is given a box every few steps, not at every one.
 // A jump (a shape placed somewhere else) is no move to go by: the reach is capped.
-constexpr float kBroadPhaseLookAhead = 8;
+constexpr float kBroadPhaseLookAhead = 16;
 constexpr float kBroadPhaseMaxReach = 2;
 
 uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }

@@ -74,7 +74,7 @@ void PhysicsWorld::Unregister(Collider& c) {
   if (c.registeredIndex_ < 0) return;
   space_.SetEnabled(c.shape_, false);
   ObjectColliders& mine = CollidersOf(c.Object());
-  --mine.count;
+  if (--mine.count == 0) mine.waitingGeneration = 0;  // nothing of it to push (see waiting_)
   mine.sole = nullptr;  // which one is left is found again at the next move
   size_t index = size_t(c.registeredIndex_);
   pushed_[index] = pushed_.back();
@@ -202,12 +202,6 @@ void PhysicsWorld::NotePlacement(Collider& c, Pushed& p, uint32_t version, Vec3 
   p.objectOffset = k;
 }
 
-PhysicsWorld::ObjectColliders& PhysicsWorld::CollidersOf(const SceneObject& o) {
-  size_t slot = o.Handle().index;
-  if (slot >= byObject_.size()) byObject_.resize(slot + 1);
-  return byObject_[slot];
-}
-
 void PhysicsWorld::SyncObject(SceneObject& o, ObjectColliders& mine) {
   mine.waitingGeneration = 0;
   if (mine.sole) {
@@ -245,7 +239,7 @@ void PhysicsWorld::SyncTransforms(uint32_t layerMask) {
       const ObjectHandle h = o->Handle();
       if (mine.waitingGeneration != h.generation) {
         mine.waitingGeneration = h.generation;
-        waiting_[layer].push_back(h);
+        waiting_[layer].push_back({o, h});
         waitingLayers_ |= 1u << layer;
       }
       continue;
@@ -254,11 +248,9 @@ void PhysicsWorld::SyncTransforms(uint32_t layerMask) {
   }
   for (uint32_t due = waitingLayers_ & layerMask; due != 0; due &= due - 1) {
     const int layer = std::countr_zero(due);
-    for (ObjectHandle h : waiting_[layer]) {
-      SceneObject* o = world_->Resolve(h);
-      if (!o) continue;
-      ObjectColliders& mine = CollidersOf(*o);
-      if (mine.waitingGeneration == h.generation) SyncObject(*o, mine);  // else pushed since
+    for (const Waiting& w : waiting_[layer]) {
+      ObjectColliders& mine = byObject_[w.handle.index];
+      if (mine.waitingGeneration == w.handle.generation) SyncObject(*w.object, mine);  // else pushed or gone since
     }
     waiting_[layer].clear();
     waitingLayers_ &= ~(1u << layer);

@@ -111,10 +111,20 @@ class PhysicsWorld : public System {
     uint32_t waitingGeneration = 0;  // the object's generation while it waits in waiting_; else 0
   };
   std::vector<ObjectColliders> byObject_;
-  ObjectColliders& CollidersOf(const SceneObject& o);
+  ObjectColliders& CollidersOf(const SceneObject& o) {
+    const size_t slot = o.Handle().index;
+    if (slot >= byObject_.size()) [[unlikely]] byObject_.resize(slot + 1);
+    return byObject_[slot];
+  }
   void SyncObject(SceneObject& o, ObjectColliders& mine);
-  // Changed objects not pushed yet, by the layer they are on (and were pushed on).
-  std::vector<ObjectHandle> waiting_[32];
+  // Changed objects not pushed yet, by the layer they are on (and were pushed on). One still
+  // waits while its slot's waitingGeneration is its generation: an object is freed only after
+  // its colliders, and the last of them to leave clears it, so the pointer is then still good.
+  struct Waiting {
+    SceneObject* object;
+    ObjectHandle handle;
+  };
+  std::vector<Waiting> waiting_[32];
   uint32_t waitingLayers_ = 0;  // bit n: waiting_[n] is not empty
   World* world_ = nullptr;      // the world of watch_
   std::vector<Collider*> known_;  // every collider with a shape, to detach them at the end
