@@ -21,6 +21,7 @@ btTransform Bt(Vec3 p, Quat q) { return btTransform(btQuaternion(q.x, q.y, q.z, 
 bool Sane(float f) { return std::isfinite(f) && std::fabs(f) <= CollisionSpace::kMaxCoordinate; }
 bool Sane(Vec3 v) { return Sane(v.x) && Sane(v.y) && Sane(v.z); }
 bool Sane(Quat q) { return q.IsFinite() && Quat::Dot(q, q) > 1e-12f; }
+bool NoZero(Vec3 v) { return v.x != 0 && v.y != 0 && v.z != 0; }
 bool Sane(const ShapeSize& s) { return Sane(s.halfExtents) && Sane(s.radius) && Sane(s.height); }
 
 // Bullet only sees the shape for sweeps and rays; a box keeps its outer size with a margin
@@ -55,7 +56,7 @@ constexpr float kBroadPhaseRoom = 0.05f;
 // A moving shape's new box also reaches this many moves like its last one ahead, so that an
 // arrow or a marching unit is given a box every few steps, not at every one.
 // A jump (a shape placed somewhere else) is no move to go by: the reach is capped.
-constexpr float kBroadPhaseLookAhead = 8;
+constexpr float kBroadPhaseLookAhead = 16;
 constexpr float kBroadPhaseMaxReach = 2;
 
 uint64_t PairKey(uint32_t sa, uint32_t sb) { return (uint64_t(sa) << 32) | sb; }
@@ -91,6 +92,10 @@ struct CollisionSpace::Impl {
     Vec3 position;
     Quat rotation;      // normalised
     Quat givenRotation;  // as last given to SetPose, so an unchanged one is not worked out again
+    // `rotation` and the shape's axes lag behind `givenRotation` (see SetPose): only while the
+    // shape is a ball and no coordinate of its centre is zero, where the axes change nothing.
+    bool axesLag = false;
+    bool extentsKnown = false;  // paddedExtents holds the shape's as it stands (the same size and axes)
     void* owner = nullptr;
     uint32_t sequence = 0;  // order of addition: sorts results and contact pairs
     uint32_t group = 0;
@@ -365,8 +370,11 @@ struct CollisionSpace::Impl {
   // leaves it or has become much smaller than it (by more than the room: the spare is
   // compared with some margin, as it is not worked out to the last bit).
   void PushBounds(Entry& e) {
-    const Vec3 ext = e.world.AabbExtents() + Vec3::One() * kTouchTolerance;
-    e.paddedExtents = ext;
+    if (!e.extentsKnown) {
+      e.paddedExtents = e.world.AabbExtents() + Vec3::One() * kTouchTolerance;
+      e.extentsKnown = true;
+    }
+    const Vec3 ext = e.paddedExtents;
     const Vec3 lo = e.world.center - ext, hi = e.world.center + ext;
     const Vec3 room = Vec3::One() * kBroadPhaseRoom;
     const Vec3 step = e.world.center - e.previousCenter;
@@ -430,7 +438,17 @@ struct CollisionSpace::Impl {
     broadphase.m_needcleanup = true;
   }
 
+  // Brings the rotation and the shape's axes up to the one last given.
+  static void CatchUp(Entry& e) {
+    if (!e.axesLag) return;
+    e.axesLag = false;
+    e.rotation = e.givenRotation.Normalized();
+    e.world.SetRotation(e.rotation);
+    e.extentsKnown = false;
+  }
+
   void UpdateBulletPose(Entry& e) {
+    CatchUp(e);
     if (!e.bulletPoseStale) return;
     e.bulletPoseStale = false;
     e.object->setWorldTransform(Bt(e.position, e.rotation));
@@ -688,8 +706,19 @@ bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
     e.world.center = position;
     if (!SameBits(rotation, e.givenRotation)) {
       e.givenRotation = rotation;
-      e.rotation = rotation.Normalized();
-      e.world.SetRotation(e.rotation);
+      // A ball's axes only reach the maths scaled by its zero half segment, as zeros added
+      // to its centre, which change none of its coordinates unless one is zero (its sign
+      // would then show): a turning missile needs no axes until then.
+      if (e.world.type != ShapeType::Box && e.world.halfSegment == 0 && NoZero(position)) {
+        e.axesLag = true;
+      } else {
+        e.axesLag = false;
+        e.rotation = rotation.Normalized();
+        e.world.SetRotation(e.rotation);
+        e.extentsKnown = false;
+      }
+    } else if (!NoZero(position)) {
+      Impl::CatchUp(e);
     }
     e.bulletPoseStale = true;
     if (e.inWorld) impl_->PushBounds(e);
@@ -701,6 +730,7 @@ bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
 bool CollisionSpace::SetPosition(ShapeId id, Vec3 position) {
   Impl::Entry& e = impl_->At(id);
   e.validPose = Sane(position) && Sane(e.givenRotation);
+  Impl::CatchUp(e);
   if (e.validPose) {
     e.position = position;
     e.world.center = position;
@@ -716,8 +746,10 @@ bool CollisionSpace::SetSize(ShapeId id, const ShapeSize& size) {
   if (e.validSize && size == e.size) return true;  // nothing to rebuild
   e.validSize = Sane(size);
   if (e.validSize) {
+    Impl::CatchUp(e);
     e.size = size;
     e.world = PlaceShape(size, e.position, e.rotation);
+    e.extentsKnown = false;
     e.bulletShape.reset(MakeBulletShape(e.world));
     e.object->setCollisionShape(e.bulletShape.get());
     if (e.inWorld) impl_->PushBounds(e);
@@ -761,7 +793,11 @@ bool CollisionSpace::IsEnabled(ShapeId id) const { return IsAlive(id) && impl_->
 void* CollisionSpace::Owner(ShapeId id) const { return IsAlive(id) ? impl_->entries[id].owner : nullptr; }
 int CollisionSpace::Layer(ShapeId id) const { return impl_->At(id).layer; }
 bool CollisionSpace::IsTrigger(ShapeId id) const { return impl_->At(id).trigger; }
-const WorldShape& CollisionSpace::Shape(ShapeId id) const { return impl_->At(id).world; }
+const WorldShape& CollisionSpace::Shape(ShapeId id) const {
+  Impl::Entry& e = impl_->At(id);
+  Impl::CatchUp(e);
+  return e.world;
+}
 size_t CollisionSpace::Count() const { return impl_->live; }
 
 void CollisionSpace::SetLayerCollision(int a, int b, bool collide) {

@@ -59,13 +59,14 @@ void PhysicsWorld::Register(Collider& c) {
   live_.push_back(&c);
   ObjectColliders& mine = CollidersOf(c.Object());
   mine.sole = ++mine.count == 1 ? &c : nullptr;
+  mine.soleIndex = uint32_t(c.registeredIndex_);
   if (!watch_) {
     world_ = &c.Object().GetWorld();
     watch_ = std::make_unique<TransformWatch>(*world_);
   }
   watch_->Watch(c.Object());
   // The layer is pushed again too: it may have changed while the collider was out.
-  pushed_.push_back(Pushed{.object = &c.Object(), .version = 0, .layer = -1, .shapeChanged = true});
+  pushed_.push_back(Pushed{.object = &c.Object(), .shape = c.shape_, .version = 0, .layer = -1, .shapeChanged = true});
   Sync(live_.size() - 1);
 }
 
@@ -73,12 +74,16 @@ void PhysicsWorld::Unregister(Collider& c) {
   if (c.registeredIndex_ < 0) return;
   space_.SetEnabled(c.shape_, false);
   ObjectColliders& mine = CollidersOf(c.Object());
-  --mine.count;
+  if (--mine.count == 0) mine.waitingGeneration = 0;  // nothing of it to push (see waiting_)
   mine.sole = nullptr;  // which one is left is found again at the next move
   size_t index = size_t(c.registeredIndex_);
   pushed_[index] = pushed_.back();
   pushed_.pop_back();
   SwapRemove(live_, c.registeredIndex_, &Collider::registeredIndex_);
+  if (index < live_.size()) {
+    ObjectColliders& moved = CollidersOf(live_[index]->Object());
+    if (moved.sole == live_[index]) moved.soleIndex = uint32_t(index);
+  }
 }
 
 void PhysicsWorld::ShapeChanged(Collider& c) {
@@ -96,12 +101,11 @@ void PhysicsWorld::Forget(Collider& c) {
 }
 
 void PhysicsWorld::Sync(size_t index) {
-  Collider& c = *live_[index];
   Pushed& p = pushed_[index];
-  SceneObject& o = c.Object();
+  SceneObject& o = *p.object;
   int layer = o.Layer();
   if (layer != p.layer) {
-    space_.SetLayer(c.shape_, layer);
+    space_.SetLayer(p.shape, layer);
     p.layer = layer;
   }
   uint32_t version = o.TransformVersion();
@@ -111,10 +115,11 @@ void PhysicsWorld::Sync(size_t index) {
   // A move of the body's root changes the body of nothing below it, so this is read on
   // every push, but it costs a walk of the (short) parent chain.
   const uint32_t group = o.BodyRoot()->Handle().index + 1;
-  if (!p.shapeChanged && p.placed && MoveOnly(c, p, version)) {
-    space_.SetGroup(c.shape_, group);
+  if (!p.shapeChanged && p.placed && MoveOnly(p, version)) {
+    space_.SetGroup(p.shape, group);
     return;
   }
+  Collider& c = *live_[index];
   p.shapeChanged = false;
   bool ok = space_.SetSize(c.shape_, c.WorldSize());
   const Vec3 centre = o.TransformPoint(c.center_);
@@ -140,8 +145,8 @@ void PhysicsWorld::Sync(size_t index) {
 // (a missile) needs no offset: whatever the root's rotation, its centre is the root's
 // position, products with a zero centre adding nothing but a zero whose sign only shows
 // when a coordinate of the position is zero too.
-bool PhysicsWorld::MoveOnly(Collider& c, Pushed& p, uint32_t version) {
-  SceneObject& o = c.Object();
+bool PhysicsWorld::MoveOnly(Pushed& p, uint32_t version) {
+  SceneObject& o = *p.object;
   SceneObject* parent = o.Parent();
   const SceneObject& top = parent ? *parent : o;
   if (top.Parent() || !(top.Handle() == p.top) || !SameBits(top.LocalScale(), p.topScale)) return false;
@@ -150,15 +155,15 @@ bool PhysicsWorld::MoveOnly(Collider& c, Pushed& p, uint32_t version) {
   const Vec3 o3 = p.centreOffset, k = p.objectOffset;
   if (parent) {
     if (version - top.TransformVersion() != p.belowTop || !SameBits(rotation, p.topRotation)) return false;
-    return space_.SetPosition(c.shape_, {o3.x + (k.x + at.x), o3.y + (k.y + at.y), o3.z + (k.z + at.z)});
+    return space_.SetPosition(p.shape, {o3.x + (k.x + at.x), o3.y + (k.y + at.y), o3.z + (k.z + at.z)});
   }
-  if (SameBits(c.center_, Vec3{})) {
+  if (p.centred) {
     // The matrix's rotation part stays finite (a unit rotation times a scale a valid size came from).
     if (at.x == 0 || at.y == 0 || at.z == 0) return false;
-    return space_.SetPose(c.shape_, at, rotation);
+    return space_.SetPose(p.shape, at, rotation);
   }
   if (!SameBits(rotation, p.topRotation)) return false;
-  return space_.SetPosition(c.shape_, {o3.x + at.x, o3.y + at.y, o3.z + at.z});
+  return space_.SetPosition(p.shape, {o3.x + at.x, o3.y + at.y, o3.z + at.z});
 }
 
 // After a full push: what MoveOnly needs, kept only when the sums it will do give exactly
@@ -188,6 +193,7 @@ void PhysicsWorld::NotePlacement(Collider& c, Pushed& p, uint32_t version, Vec3 
   }
   if (!SameBits(sum, centre)) return;
   p.placed = true;
+  p.centred = SameBits(l, Vec3{});
   p.top = top.Handle();
   p.belowTop = version - top.TransformVersion();
   p.topRotation = top.LocalRotation();
@@ -196,16 +202,10 @@ void PhysicsWorld::NotePlacement(Collider& c, Pushed& p, uint32_t version, Vec3 
   p.objectOffset = k;
 }
 
-PhysicsWorld::ObjectColliders& PhysicsWorld::CollidersOf(const SceneObject& o) {
-  size_t slot = o.Handle().index;
-  if (slot >= byObject_.size()) byObject_.resize(slot + 1);
-  return byObject_[slot];
-}
-
 void PhysicsWorld::SyncObject(SceneObject& o, ObjectColliders& mine) {
   mine.waitingGeneration = 0;
   if (mine.sole) {
-    Sync(size_t(mine.sole->registeredIndex_));
+    Sync(mine.soleIndex);
     return;
   }
   if (mine.count == 0) return;
@@ -220,7 +220,10 @@ void PhysicsWorld::SyncObject(SceneObject& o, ObjectColliders& mine) {
     last = c;
     ++found;
   }
-  if (found == 1 && mine.count == 1) mine.sole = last;
+  if (found == 1 && mine.count == 1) {
+    mine.sole = last;
+    mine.soleIndex = uint32_t(last->registeredIndex_);
+  }
 }
 
 void PhysicsWorld::SyncTransforms(uint32_t layerMask) {
@@ -232,11 +235,11 @@ void PhysicsWorld::SyncTransforms(uint32_t layerMask) {
     const int layer = o->Layer();
     // Only an object with one known collider, still on the layer it was pushed on, may wait:
     // the query cannot see it where it stands in the space, nor where it is now.
-    if (mine.sole && !((layerMask >> layer) & 1u) && pushed_[size_t(mine.sole->registeredIndex_)].layer == layer) {
+    if (mine.sole && !((layerMask >> layer) & 1u) && pushed_[mine.soleIndex].layer == layer) {
       const ObjectHandle h = o->Handle();
       if (mine.waitingGeneration != h.generation) {
         mine.waitingGeneration = h.generation;
-        waiting_[layer].push_back(h);
+        waiting_[layer].push_back({o, h});
         waitingLayers_ |= 1u << layer;
       }
       continue;
@@ -245,11 +248,9 @@ void PhysicsWorld::SyncTransforms(uint32_t layerMask) {
   }
   for (uint32_t due = waitingLayers_ & layerMask; due != 0; due &= due - 1) {
     const int layer = std::countr_zero(due);
-    for (ObjectHandle h : waiting_[layer]) {
-      SceneObject* o = world_->Resolve(h);
-      if (!o) continue;
-      ObjectColliders& mine = CollidersOf(*o);
-      if (mine.waitingGeneration == h.generation) SyncObject(*o, mine);  // else pushed since
+    for (const Waiting& w : waiting_[layer]) {
+      ObjectColliders& mine = byObject_[w.handle.index];
+      if (mine.waitingGeneration == w.handle.generation) SyncObject(*w.object, mine);  // else pushed or gone since
     }
     waiting_[layer].clear();
     waitingLayers_ &= ~(1u << layer);

@@ -80,11 +80,14 @@ class PhysicsWorld : public System {
   std::unique_ptr<TransformWatch> watch_;  // made with the first collider, in its world
   std::vector<SceneObject*> changedScratch_;
   // What was last pushed for each live collider.
+  // A pure move is pushed from this record and the scene objects alone, without the collider.
   struct Pushed {
-    const SceneObject* object;
+    SceneObject* object;
+    ShapeId shape;
     uint32_t version;
     int layer;
     bool shapeChanged;
+    bool centred = false;      // the collider's centre is the zero vector, bit for bit
     // How the last push placed the shape, for the moves that change only the position of a
     // root: the collider's object itself or its parent (see Sync). Valid when `placed`.
     bool placed = false;
@@ -95,7 +98,7 @@ class PhysicsWorld : public System {
     Vec3 centreOffset{};       // the centre's offset from the object's origin, as its matrix sums it
     Vec3 objectOffset{};       // the object's offset from the root's origin, as the root's matrix sums it
   };
-  bool MoveOnly(Collider& c, Pushed& p, uint32_t version);
+  bool MoveOnly(Pushed& p, uint32_t version);
   void NotePlacement(Collider& c, Pushed& p, uint32_t version, Vec3 centre);
   std::vector<Collider*> live_;
   std::vector<Pushed> pushed_;  // same index as live_
@@ -103,14 +106,25 @@ class PhysicsWorld : public System {
   // with a single one (nearly all) is synced without walking its behaviours.
   struct ObjectColliders {
     Collider* sole = nullptr;  // when count is 1 and it is known which
+    uint32_t soleIndex = 0;    // then its index in live_
     int count = 0;
     uint32_t waitingGeneration = 0;  // the object's generation while it waits in waiting_; else 0
   };
   std::vector<ObjectColliders> byObject_;
-  ObjectColliders& CollidersOf(const SceneObject& o);
+  ObjectColliders& CollidersOf(const SceneObject& o) {
+    const size_t slot = o.Handle().index;
+    if (slot >= byObject_.size()) [[unlikely]] byObject_.resize(slot + 1);
+    return byObject_[slot];
+  }
   void SyncObject(SceneObject& o, ObjectColliders& mine);
-  // Changed objects not pushed yet, by the layer they are on (and were pushed on).
-  std::vector<ObjectHandle> waiting_[32];
+  // Changed objects not pushed yet, by the layer they are on (and were pushed on). One still
+  // waits while its slot's waitingGeneration is its generation: an object is freed only after
+  // its colliders, and the last of them to leave clears it, so the pointer is then still good.
+  struct Waiting {
+    SceneObject* object;
+    ObjectHandle handle;
+  };
+  std::vector<Waiting> waiting_[32];
   uint32_t waitingLayers_ = 0;  // bit n: waiting_[n] is not empty
   World* world_ = nullptr;      // the world of watch_
   std::vector<Collider*> known_;  // every collider with a shape, to detach them at the end

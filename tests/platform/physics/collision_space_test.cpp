@@ -790,6 +790,39 @@ TEST(CollisionSpaceContacts, NonFiniteValuesLeaveTheShapeOut) {
   EXPECT_EQ(space.OverlapBox({0, 0, 0}, {NAN, 1, 1}, {}, kAll, out), 0);
 }
 
+// A ball turned where no coordinate of its centre is zero keeps its old axes for a while
+// (they change nothing there); whatever comes next must see the last rotation given.
+TEST(CollisionSpaceContacts, ATurnedBallShowsItsLastRotationWhereverItMatters) {
+  const Quat turn = Quat::Euler(0, 0, 90);  // a capsule's y axis along x
+  const Vec3 at{3, 2, 1};
+  enum Next { Read, PoseOnAZero, PositionOnAZero, GrowIntoACapsule };
+  for (Next next : {Read, PoseOnAZero, PositionOnAZero, GrowIntoACapsule}) {
+    SCOPED_TRACE(int(next));
+    CollisionSpace space;
+    ShapeId ball = space.Add(ShapeSize::Sphere(0.25f), at, Quat::Euler(0, 30, 0), 0, true, nullptr);
+    space.StepContacts();  // in the broad phase: nothing brings it up to date on entering
+    ASSERT_TRUE(space.SetPose(ball, at + Vec3{0.5f, 0, 0}, turn));
+    Vec3 centre = at + Vec3{0.5f, 0, 0};
+    if (next == PoseOnAZero) ASSERT_TRUE(space.SetPose(ball, centre = {0, 2, 1}, turn));
+    if (next == PositionOnAZero) ASSERT_TRUE(space.SetPosition(ball, centre = {3, 0, 1}));
+    ShapeSize size = ShapeSize::Sphere(0.25f);
+    if (next == GrowIntoACapsule) ASSERT_TRUE(space.SetSize(ball, size = ShapeSize::Capsule(0.25f, 3)));
+    WorldShape expected = PlaceShape(size, centre, {});
+    expected.SetRotation(turn.Normalized());  // a ball carries the axes it was turned to
+    const WorldShape& held = space.Shape(ball);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(held.axes[i].x, expected.axes[i].x);
+      EXPECT_EQ(held.axes[i].y, expected.axes[i].y);
+      EXPECT_EQ(held.axes[i].z, expected.axes[i].z);
+    }
+    if (next == GrowIntoACapsule) {
+      // Lying along x, the capsule reaches a ball 1.5 beside its centre; upright it would not.
+      space.Add(ShapeSize::Sphere(0.1f), centre + Vec3{1.6f, 0, 0}, {}, 0, false, nullptr);
+      EXPECT_EQ(space.StepContacts().size(), 1u);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- broad phase bookkeeping
 
 // A shape as the test remembers it: what the space should hold.
