@@ -803,10 +803,16 @@ TEST(CollisionSpaceContacts, ATurnedBallShowsItsLastRotationWhereverItMatters) {
     space.StepContacts();  // in the broad phase: nothing brings it up to date on entering
     ASSERT_TRUE(space.SetPose(ball, at + Vec3{0.5f, 0, 0}, turn));
     Vec3 centre = at + Vec3{0.5f, 0, 0};
-    if (next == PoseOnAZero) ASSERT_TRUE(space.SetPose(ball, centre = {0, 2, 1}, turn));
-    if (next == PositionOnAZero) ASSERT_TRUE(space.SetPosition(ball, centre = {3, 0, 1}));
+    if (next == PoseOnAZero) {
+      ASSERT_TRUE(space.SetPose(ball, centre = {0, 2, 1}, turn));
+    }
+    if (next == PositionOnAZero) {
+      ASSERT_TRUE(space.SetPosition(ball, centre = {3, 0, 1}));
+    }
     ShapeSize size = ShapeSize::Sphere(0.25f);
-    if (next == GrowIntoACapsule) ASSERT_TRUE(space.SetSize(ball, size = ShapeSize::Capsule(0.25f, 3)));
+    if (next == GrowIntoACapsule) {
+      ASSERT_TRUE(space.SetSize(ball, size = ShapeSize::Capsule(0.25f, 3)));
+    }
     WorldShape expected = PlaceShape(size, centre, {});
     expected.SetRotation(turn.Normalized());  // a ball carries the axes it was turned to
     const WorldShape& held = space.Shape(ball);
