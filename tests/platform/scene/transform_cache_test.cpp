@@ -299,7 +299,9 @@ TEST(TransformCache, APositionReadThroughAMemoHasTheUncachedBits) {
   world.MakeCurrent();
   PoseDraws draws(11);
   std::mt19937& rng = draws.rng;
-  auto& [any, size] = draws.ranges;
+  // References, not a structured binding: the lambda below captures them.
+  auto& any = draws.ranges.any;
+  auto& size = draws.ranges.size;
   auto pose = [&](SceneObject* o, int kind) {
     switch (kind) {
       case 0:  // the identity, a projectile's model
