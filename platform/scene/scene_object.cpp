@@ -223,21 +223,10 @@ namespace {
 // matrix here has), with the same bits as Mat4::operator*: each sum keeps its order and
 // its leading 0 +, and what is left out only ever added a zero to a sum that cannot be -0
 // (the parent's translation times the local matrix's zero last row) or multiplied by the
-// exact 1 of it. Columns are whole 4-float lanes, so the last row comes out 0 0 0 1 too.
-void ComposeAffine(const Mat4& parent, const Mat4& local, Mat4& out) {
-  const float* p = parent.m;
-  const float* l = local.m;
-  for (int c = 0; c < 3; ++c) {
-    const float a = l[c * 4 + 0], b = l[c * 4 + 1], d = l[c * 4 + 2];
-    for (int r = 0; r < 4; ++r) out.m[c * 4 + r] = ((0.0f + p[r] * a) + p[4 + r] * b) + p[8 + r] * d;
-  }
-  const float x = l[12], y = l[13], z = l[14];
-  for (int r = 0; r < 4; ++r) out.m[12 + r] = (((0.0f + p[r] * x) + p[4 + r] * y) + p[8 + r] * z) + p[12 + r];
-}
-
-// ComposeAffine a column of four rows at a time, for the caches: each lane is the sum of its
-// row, the same operations in the same order (the four rows' products and sums are separate
-// roundings either way), so the same bits.
+// exact 1 of it. A column goes four rows at a time: each lane is the sum of its row, the
+// same operations in the same order (the four rows' products and sums are separate
+// roundings either way), so the same bits; columns are whole lanes, so the last row comes
+// out 0 0 0 1 too.
 using Lanes = float __attribute__((vector_size(16)));
 Lanes ColumnOf(const float* m) {
   Lanes v;
@@ -253,7 +242,9 @@ struct ParentColumns {
 };
 void StoreColumn(Lanes v, float* m) { std::memcpy(m, &v, sizeof v); }
 
-void ComposeAffineLanes(const Mat4& parent, const Mat4& local, Mat4& out) {
+// The parent is read whole before anything is written, so `out` may be the parent (not the
+// local matrix).
+void ComposeAffine(const Mat4& parent, const Mat4& local, Mat4& out) {
   const ParentColumns p(parent);
   for (int c = 0; c < 3; ++c) StoreColumn(p.Times(local.m + c * 4), out.m + c * 4);
   StoreColumn(p.Times(local.m + 12) + p.t, out.m + 12);
@@ -266,9 +257,7 @@ void ComposeAffineTranslation(const Mat4& parent, Vec3 t, Mat4& out) {
   const float l[3] = {t.x, t.y, t.z};
   StoreColumn(p.Times(l) + p.t, out.m + 12);
 }
-}  // namespace
 
-namespace {
 // The world matrix of `o` as RefreshMatrix makes it, from the root down, touching no cache.
 Mat4 WorldMatrixLeavingCaches(const SceneObject& o) {
   const Mat4 local = Mat4::TRS(o.LocalPosition(), o.LocalRotation(), o.LocalScale());
@@ -276,19 +265,6 @@ Mat4 WorldMatrixLeavingCaches(const SceneObject& o) {
   Mat4 world;
   ComposeAffine(WorldMatrixLeavingCaches(*o.Parent()), local, world);
   return world;
-}
-
-// ComposeAffine's sums, column by column, into a matrix of its own: nothing it writes can
-// be what it reads, so each column is one multiply-and-add of whole 4-float lanes.
-Mat4 ComposedLeavingCaches(const Mat4& parent, const Mat4& local) {
-  Mat4 out;
-  for (int c = 0; c < 4; ++c) {
-    const float* l = local.m + c * 4;
-    for (int r = 0; r < 4; ++r)
-      out.m[c * 4 + r] = ((0.0f + parent.m[r] * l[0]) + parent.m[4 + r] * l[1]) + parent.m[8 + r] * l[2];
-  }
-  for (int r = 0; r < 4; ++r) out.m[12 + r] += parent.m[12 + r];
-  return out;
 }
 
 // A finite parent composed with the identity (exact ones and +0s) keeps each entry but for a
@@ -349,7 +325,7 @@ Vec3 SceneObject::PositionLeavingCaches(LeavingCachesMemo& memo) const {
                Mat4::TRS(o.localPosition_, o.localRotation_, o.localScale_), true, false};
       level.identity = IsIdentity(level.local);
     }
-    if (!level.identity || !ComposedWithIdentity(world)) world = ComposedLeavingCaches(world, level.local);
+    if (!level.identity || !ComposedWithIdentity(world)) ComposeAffine(world, level.local, world);
   }
   return world.MultiplyPoint3x4(localPosition_);
 }
@@ -391,7 +367,7 @@ void SceneObject::RefreshMatrix() const {
       localToWorld_.m[14] = localPosition_.z;
     }
   } else if (parent_) {
-    ComposeAffineLanes(parent_->localToWorld_, Mat4::TRS(localPosition_, localRotation_, localScale_), localToWorld_);
+    ComposeAffine(parent_->localToWorld_, Mat4::TRS(localPosition_, localRotation_, localScale_), localToWorld_);
   } else {
     localToWorld_ = Mat4::TRS(localPosition_, localRotation_, localScale_);
   }
