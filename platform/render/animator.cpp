@@ -138,11 +138,16 @@ void Animator::TakeGuard(bool checkParts) {
 }
 
 void Animator::Apply(float seconds) {
-  // The parts are read only after the layers: ask for their lines now, so that the two
-  // cache misses (and the tracks') overlap instead of following one another.
-  __builtin_prefetch(base_.tracks.data());
+  // The parts' objects (and the object, for the guard) are read only after the layers: ask
+  // for their lines now, so that their cache misses overlap the layers' work instead of
+  // following one another. What a pose sets lies in an object's first two lines; a freed
+  // object's pointer is only a wasted hint.
+  __builtin_prefetch(&Object());
   for (const Layer& l : upper_) __builtin_prefetch(&l);
-  for (const Part& p : parts_) __builtin_prefetch(&p);
+  for (const Part& p : parts_) {
+    __builtin_prefetch(p.object);
+    __builtin_prefetch(reinterpret_cast<const char*>(p.object) + 64);
+  }
   if (!world_) world_ = &GetWorld();
   // Objects are only freed between passes: when none was since the last look, the parts'
   // pointers are good; otherwise each part is looked up by its handle again.

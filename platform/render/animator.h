@@ -6,6 +6,8 @@
 // parts they pose.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -55,6 +57,46 @@ class Animator : public Behaviour {
   void OnUpdate() override;
 
  private:
+  // A list whose first N elements lie in place (in the animator itself for layer 0's tracks
+  // and the parts), so that a pass reads one run of lines instead of three blocks; a longer
+  // list lies on the heap as a whole. Copies and moves copy the elements (pointers to them
+  // are kept only within a pass).
+  template <class T, size_t N>
+  class InlineList {
+   public:
+    size_t size() const { return size_; }
+    T* data() { return size_ <= N ? inline_ : heap_.data(); }
+    const T* data() const { return size_ <= N ? inline_ : heap_.data(); }
+    T& operator[](size_t i) { return data()[i]; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    T* begin() { return data(); }
+    T* end() { return data() + size_; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size_; }
+    void assign(size_t n, const T& value) {
+      heap_.clear();
+      if (n <= N) {
+        std::fill(inline_, inline_ + n, value);
+      } else {
+        heap_.assign(n, value);
+      }
+      size_ = n;
+    }
+    void push_back(const T& value) {
+      if (size_ < N) {
+        inline_[size_] = value;
+      } else {
+        if (size_ == N) heap_.assign(inline_, inline_ + N);
+        heap_.push_back(value);
+      }
+      ++size_;
+    }
+
+   private:
+    size_t size_ = 0;
+    T inline_[N];
+    std::vector<T> heap_;
+  };
   // A track of the state a layer plays, read from the clip when the layer starts the state
   // (the controller is not touched again while it plays): a swing as plain data, a blend
   // or any other pose through the clip's own functor. `pose` is its pose at the layer's
@@ -82,7 +124,7 @@ class Animator : public Behaviour {
     bool loop = true;
     bool posesValid = false;
     float posedAt = 0;
-    std::vector<Track> tracks;
+    InlineList<Track, 2> tracks;  // units' states pose two parts at most
   };
   struct Part {
     SceneObject* object = nullptr;  // what its handle resolved to when the world's FreedCount() was partsCheckedAt_
@@ -125,17 +167,13 @@ class Animator : public Behaviour {
   // has to be found out again (else it is known to be as it was).
   void TakeGuard(bool checkParts);
 
-  // Read every frame, so first, next to the behaviour's own state.
+  // Read every frame, so first, next to the behaviour's own state; layer 0 and the parts
+  // follow in place.
   float speed_ = 1;
   uint32_t pass_ = 0;
   uint64_t partsCheckedAt_ = ~uint64_t{0};
   World* world_ = nullptr;  // the object's, kept: an object never changes worlds
-  // Layer 0 lies in the animator itself (most play only it), so its tracks can be asked
-  // for at once; layers 1 and up follow it.
   int layerCount_ = 0;
-  Layer base_;
-  std::vector<Layer> upper_;
-  std::vector<Part> parts_;
   // The guard: TreeChanges() of the object and, when the object is a part itself, of its
   // parent, after the last pass; valid while every part lies below the object.
   bool guardValid_ = false;
@@ -144,6 +182,11 @@ class Animator : public Behaviour {
   uint64_t guardTree_ = 0;
   const SceneObject* guardParent_ = nullptr;
   uint64_t guardParentTree_ = 0;
+  std::vector<Layer> upper_;  // layers 1 and up
+  // Layer 0 lies in the animator itself (most play only it), so its tracks can be asked
+  // for at once.
+  Layer base_;
+  InlineList<Part, 3> parts_;  // a unit's body, gear and model
   uint32_t serials_ = 0;
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<PartName> partNames_;  // by part

@@ -319,6 +319,7 @@ class ReferencePoser {
     l.state = s;
   }
   void SetSpeed(float speed) { speed_ = speed; }
+  size_t PartCount() const { return parts_.size(); }
   void Update(float seconds) {
     std::vector<std::pair<int, PartPose>> posed;
     for (Layer& l : layers_) {
@@ -530,4 +531,6 @@ TEST(AnimatorAgainstReference, EveryPoseAndVersionMatchesThroughALongRun) {
   }
   EXPECT_EQ(frames, 6000);
   EXPECT_GT(refused, 0) << "the broken state was played";
+  // The animator keeps three parts in place and more on the heap: the run crossed over.
+  EXPECT_GT(reference.PartCount(), 3u);
 }
