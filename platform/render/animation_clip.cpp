@@ -7,11 +7,6 @@
 
 namespace engine {
 
-PartPose SwingPose::operator()(float t) const {
-  const float s = std::sin(2 * std::numbers::pi_v<float> * (cycles * t + phase));
-  return PartPose{positionAmplitude * s, rotationAmplitude * s, {1, 1, 1}};
-}
-
 PartPose BlendPose::operator()(float t) const {
   const float k = shape.Empty() ? t : shape.Evaluate(t);
   return PartPose{Vec3::Lerp(from.position, to.position, k), Vec3::Lerp(from.rotation, to.rotation, k),

@@ -3,8 +3,10 @@
 // part's rest placement, so one clip fits every copy of a model.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,12 @@ struct SwingPose {
   Vec3 positionAmplitude;
   float cycles = 1;
   float phase = 0;
-  PartPose operator()(float normalizedTime) const;
+  // In the header so that an animator's pass builds the pose where it keeps it (a pose
+  // returned through the stack and copied at once in other widths stalls the copy).
+  PartPose operator()(float normalizedTime) const {
+    const float s = std::sin(2 * std::numbers::pi_v<float> * (cycles * normalizedTime + phase));
+    return PartPose{positionAmplitude * s, rotationAmplitude * s, {1, 1, 1}};
+  }
 };
 struct BlendPose {
   PartPose from;
