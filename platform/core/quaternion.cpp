@@ -25,30 +25,7 @@ Quat Quat::AngleAxis(float degrees, Vec3 axis) {
   return {n.x * s, n.y * s, n.z * s, std::cos(half)};
 }
 
-namespace {
-// Sine and cosine of half the angle, as AngleAxis takes them. A zero half angle (either
-// sign) has them exactly, sin(±0) = ±0 and cos(±0) = 1, without the call: animated parts
-// mostly turn about one axis and hold the others at ±0.
-struct HalfAngle {
-  float sin, cos;
-};
-HalfAngle HalfOf(float degrees) {
-  const float half = degrees * kDegToRad * 0.5f;
-  if (half == 0) return {half, 1.0f};
-  return {std::sin(half), std::cos(half)};
-}
-}  // namespace
-
-Quat Quat::Euler(float xDegrees, float yDegrees, float zDegrees) {
-  // Applied z first, then x, then y: AngleAxis about Up, Right and Forward multiplied in
-  // that order, bit for bit. The axes are unit already, and the zero components stay
-  // products (0 × sin keeps the sign of the sine) so the result has the same signed zeros.
-  const HalfAngle y = HalfOf(yDegrees), x = HalfOf(xDegrees), z = HalfOf(zDegrees);
-  const Quat qy{0.0f * y.sin, y.sin, 0.0f * y.sin, y.cos};
-  const Quat qx{x.sin, 0.0f * x.sin, 0.0f * x.sin, x.cos};
-  const Quat qz{0.0f * z.sin, 0.0f * z.sin, z.sin, z.cos};
-  return qy * qx * qz;
-}
+Quat::HalfAngle Quat::SinCos(float radians) { return {std::sin(radians), std::cos(radians)}; }
 
 Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
   Vec3 f = forward.Normalized();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 #include "platform/core/vector.h"
 
@@ -17,7 +18,17 @@ struct Quat {
 
   static constexpr Quat Identity() { return {}; }
   static Quat AngleAxis(float degrees, Vec3 axis);
-  static Quat Euler(float xDegrees, float yDegrees, float zDegrees);
+  // In the header: an animator builds one for each posed part each frame.
+  static Quat Euler(float xDegrees, float yDegrees, float zDegrees) {
+    // Applied z first, then x, then y: AngleAxis about Up, Right and Forward multiplied in
+    // that order, bit for bit. The axes are unit already, and the zero components stay
+    // products (0 × sin keeps the sign of the sine) so the result has the same signed zeros.
+    const HalfAngle y = HalfOf(yDegrees), x = HalfOf(xDegrees), z = HalfOf(zDegrees);
+    const Quat qy{0.0f * y.sin, y.sin, 0.0f * y.sin, y.cos};
+    const Quat qx{x.sin, 0.0f * x.sin, 0.0f * x.sin, x.cos};
+    const Quat qz{0.0f * z.sin, 0.0f * z.sin, z.sin, z.cos};
+    return qy * qx * qz;
+  }
   static Quat Euler(Vec3 degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
   // Rotation whose forward (+z) points along `forward` and whose up is as close to `up`
   // as possible. A zero `forward` gives the identity.
@@ -48,6 +59,22 @@ struct Quat {
   // Euler angles in degrees, each in [0, 360).
   Vec3 EulerAngles() const;
   bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
+
+ private:
+  // Sine and cosine of half the angle, as AngleAxis takes them. A zero half angle (either
+  // sign) has them exactly, sin(±0) = ±0 and cos(±0) = 1, without the call: animated parts
+  // mostly turn about one axis and hold the others at ±0.
+  struct HalfAngle {
+    float sin, cos;
+  };
+  static HalfAngle HalfOf(float degrees) {
+    const float half = degrees * (std::numbers::pi_v<float> / 180.0f) * 0.5f;
+    if (half == 0) return {half, 1.0f};
+    return SinCos(half);
+  }
+  // Out of line, so that the sines are always the library's, never folded by the compiler
+  // for a constant angle.
+  static HalfAngle SinCos(float radians);
 };
 
 }  // namespace engine
