@@ -84,22 +84,20 @@ WorldShape PlaceShape(const ShapeSize& size, Vec3 position, Quat rotation) {
 }
 
 struct CollisionSpace::Impl {
-  struct Entry {
-    std::unique_ptr<btCollisionObject> object;
-    std::unique_ptr<btConvexShape> bulletShape;
-    WorldShape world;
-    ShapeSize size;
-    Vec3 position;
-    Quat rotation;      // normalised
+  // Laid out for the moves, which are nearly all a shape sees: what SetPosition and the box
+  // upkeep read and write fills the first two cache lines (the position, the rotation given
+  // and the boxes, then the flags and the shape's centre), which also hold what the contact
+  // step's pair test reads before the shape's axes; the rest follows.
+  struct alignas(64) Entry {
+    // The box last given to the broad phase: the shape's bounds padded by the touch tolerance
+    // and some room to move, so that small moves need no new box; `pushedSpare` is how much
+    // larger than the bounds it was made. `previousCenter` is where the last pose put it.
+    Vec3 pushedMin, pushedMax, pushedSpare;
     Quat givenRotation;  // as last given to SetPose, so an unchanged one is not worked out again
-    // `rotation` and the shape's axes lag behind `givenRotation` (see SetPose): only while the
-    // shape is a ball and no coordinate of its centre is zero, where the axes change nothing.
-    bool axesLag = false;
-    bool extentsKnown = false;  // paddedExtents holds the shape's as it stands (the same size and axes)
-    void* owner = nullptr;
-    uint32_t sequence = 0;  // order of addition: sorts results and contact pairs
+    Vec3 position;
+    Vec3 previousCenter;
+    Vec3 paddedExtents;  // of the shape's own bounds, padded by the touch tolerance, as last pushed
     uint32_t group = 0;
-    uint32_t stamp = 0;     // query de-duplication
     int layer = 0;
     bool alive = false, enabled = false, validPose = false, validSize = false, trigger = false;
     // Taking part (active when last refreshed) and actually in Bullet's world: an entry that
@@ -108,12 +106,19 @@ struct CollisionSpace::Impl {
     bool entered = false, inWorld = false, queued = false;
     bool bulletPoseStale = false;  // Bullet's transform lags: only the reference queries read it
     bool contactsEnded = false;  // since the last step: its pairs of that step no longer count
-    // The box last given to the broad phase: the shape's bounds padded by the touch tolerance
-    // and some room to move, so that small moves need no new box; `pushedSpare` is how much
-    // larger than the bounds it was made. `previousCenter` is where the last pose put it.
-    Vec3 pushedMin, pushedMax, pushedSpare, previousCenter;
-    Vec3 paddedExtents;  // of the shape's own bounds, padded by the touch tolerance, as last pushed
+    // `rotation` and the shape's axes lag behind `givenRotation` (see SetPose): only while the
+    // shape is a ball and no coordinate of its centre is zero, where the axes change nothing.
+    bool axesLag = false;
+    bool extentsKnown = false;  // paddedExtents holds the shape's as it stands (the same size and axes)
     bool pushed = false;
+    WorldShape world;
+    Quat rotation;      // normalised
+    ShapeSize size;
+    std::unique_ptr<btCollisionObject> object;
+    std::unique_ptr<btConvexShape> bulletShape;
+    void* owner = nullptr;
+    uint32_t sequence = 0;  // order of addition: sorts results and contact pairs
+    uint32_t stamp = 0;     // query de-duplication
     // The layer whose list holds it (the one it entered the broad phase on), or -1.
     int memberLayer = -1;
     bool Active() const { return alive && enabled && validPose && validSize; }

@@ -68,6 +68,7 @@ void PhysicsWorld::Register(Collider& c) {
   // The layer is pushed again too: it may have changed while the collider was out.
   pushed_.push_back(Pushed{.object = &c.Object(), .shape = c.shape_, .version = 0, .layer = -1, .shapeChanged = true});
   Sync(live_.size() - 1);
+  mine.pushedLayer = pushed_.back().layer;
 }
 
 void PhysicsWorld::Unregister(Collider& c) {
@@ -206,6 +207,7 @@ void PhysicsWorld::SyncObject(SceneObject& o, ObjectColliders& mine) {
   mine.waitingGeneration = 0;
   if (mine.sole) {
     Sync(mine.soleIndex);
+    mine.pushedLayer = pushed_[mine.soleIndex].layer;
     return;
   }
   if (mine.count == 0) return;
@@ -223,6 +225,7 @@ void PhysicsWorld::SyncObject(SceneObject& o, ObjectColliders& mine) {
   if (found == 1 && mine.count == 1) {
     mine.sole = last;
     mine.soleIndex = uint32_t(last->registeredIndex_);
+    mine.pushedLayer = pushed_[mine.soleIndex].layer;
   }
 }
 
@@ -235,7 +238,7 @@ void PhysicsWorld::SyncTransforms(uint32_t layerMask) {
     const int layer = o->Layer();
     // Only an object with one known collider, still on the layer it was pushed on, may wait:
     // the query cannot see it where it stands in the space, nor where it is now.
-    if (mine.sole && !((layerMask >> layer) & 1u) && pushed_[mine.soleIndex].layer == layer) {
+    if (mine.sole && !((layerMask >> layer) & 1u) && mine.pushedLayer == layer) {
       const ObjectHandle h = o->Handle();
       if (mine.waitingGeneration != h.generation) {
         mine.waitingGeneration = h.generation;

@@ -109,6 +109,10 @@ class PhysicsWorld : public System {
     uint32_t soleIndex = 0;    // then its index in live_
     int count = 0;
     uint32_t waitingGeneration = 0;  // the object's generation while it waits in waiting_; else 0
+    // The layer the last push of the object's colliders found it on: with a sole collider,
+    // the layer of its record, read here so that a query deciding whether it may wait reads
+    // no record.
+    int pushedLayer = -1;
   };
   std::vector<ObjectColliders> byObject_;
   ObjectColliders& CollidersOf(const SceneObject& o) {
