@@ -111,13 +111,14 @@ struct CollisionSpace::Impl {
     bool axesLag = false;
     bool extentsKnown = false;  // paddedExtents holds the shape's as it stands (the same size and axes)
     bool pushed = false;
+    bool ball = false;  // the shape is a sphere, or a capsule no longer than its width (world's, as placed)
     WorldShape world;
+    uint32_t sequence = 0;  // order of addition: sorts results and contact pairs (read with the shape)
     Quat rotation;      // normalised
     ShapeSize size;
     std::unique_ptr<btCollisionObject> object;
     std::unique_ptr<btConvexShape> bulletShape;
     void* owner = nullptr;
-    uint32_t sequence = 0;  // order of addition: sorts results and contact pairs
     uint32_t stamp = 0;     // query de-duplication
     // The layer whose list holds it (the one it entered the broad phase on), or -1.
     int memberLayer = -1;
@@ -714,7 +715,7 @@ bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
       // A ball's axes only reach the maths scaled by its zero half segment, as zeros added
       // to its centre, which change none of its coordinates unless one is zero (its sign
       // would then show): a turning missile needs no axes until then.
-      if (e.world.type != ShapeType::Box && e.world.halfSegment == 0 && NoZero(position)) {
+      if (e.ball && NoZero(position)) {
         e.axesLag = true;
       } else {
         e.axesLag = false;
@@ -754,6 +755,7 @@ bool CollisionSpace::SetSize(ShapeId id, const ShapeSize& size) {
     Impl::CatchUp(e);
     e.size = size;
     e.world = PlaceShape(size, e.position, e.rotation);
+    e.ball = e.world.type != ShapeType::Box && e.world.halfSegment == 0;
     e.extentsKnown = false;
     e.bulletShape.reset(MakeBulletShape(e.world));
     e.object->setCollisionShape(e.bulletShape.get());

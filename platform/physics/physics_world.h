@@ -81,7 +81,8 @@ class PhysicsWorld : public System {
   std::vector<SceneObject*> changedScratch_;
   // What was last pushed for each live collider.
   // A pure move is pushed from this record and the scene objects alone, without the collider.
-  struct Pushed {
+  // (Aligned so that each of its 88 bytes' records lies on two cache lines, never three.)
+  struct alignas(32) Pushed {
     SceneObject* object;
     ShapeId shape;
     uint32_t version;
