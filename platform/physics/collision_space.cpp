@@ -143,6 +143,7 @@ struct CollisionSpace::Impl {
     struct Link {
       btBroadphaseProxy* proxy[2];
       uint32_t slot[2];  // place in each shape's list
+      ShapeId id[2];     // the shapes, so that the step reads neither proxy nor Bullet's object
     };
     std::vector<Link> links;
     std::vector<uint32_t> freeLinks;
@@ -174,6 +175,7 @@ struct CollisionSpace::Impl {
         btBroadphaseProxy* p = side == 0 ? pair->m_pProxy0 : pair->m_pProxy1;
         std::vector<uint32_t>& list = ListOf(p);
         l.proxy[side] = p;
+        l.id[side] = IdOf(p);
         l.slot[side] = uint32_t(list.size());
         list.push_back(n);
       }
@@ -839,9 +841,9 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
   btBroadphasePairArray& pairs = m.world.getPairCache()->getOverlappingPairArray();
   m.stats.candidatePairs = pairs.size();
   for (int i = 0; i < pairs.size(); ++i) {
-    const btBroadphasePair& p = pairs[i];
-    ShapeId ia = ShapeId(static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject)->getUserIndex());
-    ShapeId ib = ShapeId(static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject)->getUserIndex());
+    // Every pair carries its link (see IndexedPairCache), whose sides are the pair's.
+    const Impl::IndexedPairCache::Link& link = m.pairCache.links[size_t(pairs[i].m_internalTmpValue - 1)];
+    const ShapeId ia = link.id[0], ib = link.id[1];
     const Impl::Entry& a = m.entries[ia];
     const Impl::Entry& b = m.entries[ib];
     // The pair cache filtered at pair creation; the check again covers pairs made before a
