@@ -84,22 +84,20 @@ WorldShape PlaceShape(const ShapeSize& size, Vec3 position, Quat rotation) {
 }
 
 struct CollisionSpace::Impl {
-  struct Entry {
-    std::unique_ptr<btCollisionObject> object;
-    std::unique_ptr<btConvexShape> bulletShape;
-    WorldShape world;
-    ShapeSize size;
-    Vec3 position;
-    Quat rotation;      // normalised
+  // Laid out for the moves, which are nearly all a shape sees: what SetPosition and the box
+  // upkeep read and write fills the first two cache lines (the position, the rotation given
+  // and the boxes, then the flags and the shape's centre), which also hold what the contact
+  // step's pair test reads before the shape's axes; the rest follows.
+  struct alignas(64) Entry {
+    // The box last given to the broad phase: the shape's bounds padded by the touch tolerance
+    // and some room to move, so that small moves need no new box; `pushedSpare` is how much
+    // larger than the bounds it was made. `previousCenter` is where the last pose put it.
+    Vec3 pushedMin, pushedMax, pushedSpare;
     Quat givenRotation;  // as last given to SetPose, so an unchanged one is not worked out again
-    // `rotation` and the shape's axes lag behind `givenRotation` (see SetPose): only while the
-    // shape is a ball and no coordinate of its centre is zero, where the axes change nothing.
-    bool axesLag = false;
-    bool extentsKnown = false;  // paddedExtents holds the shape's as it stands (the same size and axes)
-    void* owner = nullptr;
-    uint32_t sequence = 0;  // order of addition: sorts results and contact pairs
+    Vec3 position;
+    Vec3 previousCenter;
+    Vec3 paddedExtents;  // of the shape's own bounds, padded by the touch tolerance, as last pushed
     uint32_t group = 0;
-    uint32_t stamp = 0;     // query de-duplication
     int layer = 0;
     bool alive = false, enabled = false, validPose = false, validSize = false, trigger = false;
     // Taking part (active when last refreshed) and actually in Bullet's world: an entry that
@@ -108,12 +106,20 @@ struct CollisionSpace::Impl {
     bool entered = false, inWorld = false, queued = false;
     bool bulletPoseStale = false;  // Bullet's transform lags: only the reference queries read it
     bool contactsEnded = false;  // since the last step: its pairs of that step no longer count
-    // The box last given to the broad phase: the shape's bounds padded by the touch tolerance
-    // and some room to move, so that small moves need no new box; `pushedSpare` is how much
-    // larger than the bounds it was made. `previousCenter` is where the last pose put it.
-    Vec3 pushedMin, pushedMax, pushedSpare, previousCenter;
-    Vec3 paddedExtents;  // of the shape's own bounds, padded by the touch tolerance, as last pushed
+    // `rotation` and the shape's axes lag behind `givenRotation` (see SetPose): only while the
+    // shape is a ball and no coordinate of its centre is zero, where the axes change nothing.
+    bool axesLag = false;
+    bool extentsKnown = false;  // paddedExtents holds the shape's as it stands (the same size and axes)
     bool pushed = false;
+    bool ball = false;  // the shape is a sphere, or a capsule no longer than its width (world's, as placed)
+    WorldShape world;
+    uint32_t sequence = 0;  // order of addition: sorts results and contact pairs (read with the shape)
+    Quat rotation;      // normalised
+    ShapeSize size;
+    std::unique_ptr<btCollisionObject> object;
+    std::unique_ptr<btConvexShape> bulletShape;
+    void* owner = nullptr;
+    uint32_t stamp = 0;     // query de-duplication
     // The layer whose list holds it (the one it entered the broad phase on), or -1.
     int memberLayer = -1;
     bool Active() const { return alive && enabled && validPose && validSize; }
@@ -137,6 +143,7 @@ struct CollisionSpace::Impl {
     struct Link {
       btBroadphaseProxy* proxy[2];
       uint32_t slot[2];  // place in each shape's list
+      ShapeId id[2];     // the shapes, so that the step reads neither proxy nor Bullet's object
     };
     std::vector<Link> links;
     std::vector<uint32_t> freeLinks;
@@ -168,6 +175,7 @@ struct CollisionSpace::Impl {
         btBroadphaseProxy* p = side == 0 ? pair->m_pProxy0 : pair->m_pProxy1;
         std::vector<uint32_t>& list = ListOf(p);
         l.proxy[side] = p;
+        l.id[side] = IdOf(p);
         l.slot[side] = uint32_t(list.size());
         list.push_back(n);
       }
@@ -709,7 +717,7 @@ bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
       // A ball's axes only reach the maths scaled by its zero half segment, as zeros added
       // to its centre, which change none of its coordinates unless one is zero (its sign
       // would then show): a turning missile needs no axes until then.
-      if (e.world.type != ShapeType::Box && e.world.halfSegment == 0 && NoZero(position)) {
+      if (e.ball && NoZero(position)) {
         e.axesLag = true;
       } else {
         e.axesLag = false;
@@ -749,6 +757,7 @@ bool CollisionSpace::SetSize(ShapeId id, const ShapeSize& size) {
     Impl::CatchUp(e);
     e.size = size;
     e.world = PlaceShape(size, e.position, e.rotation);
+    e.ball = e.world.type != ShapeType::Box && e.world.halfSegment == 0;
     e.extentsKnown = false;
     e.bulletShape.reset(MakeBulletShape(e.world));
     e.object->setCollisionShape(e.bulletShape.get());
@@ -832,9 +841,9 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
   btBroadphasePairArray& pairs = m.world.getPairCache()->getOverlappingPairArray();
   m.stats.candidatePairs = pairs.size();
   for (int i = 0; i < pairs.size(); ++i) {
-    const btBroadphasePair& p = pairs[i];
-    ShapeId ia = ShapeId(static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject)->getUserIndex());
-    ShapeId ib = ShapeId(static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject)->getUserIndex());
+    // Every pair carries its link (see IndexedPairCache), whose sides are the pair's.
+    const Impl::IndexedPairCache::Link& link = m.pairCache.links[size_t(pairs[i].m_internalTmpValue - 1)];
+    const ShapeId ia = link.id[0], ib = link.id[1];
     const Impl::Entry& a = m.entries[ia];
     const Impl::Entry& b = m.entries[ib];
     // The pair cache filtered at pair creation; the check again covers pairs made before a

@@ -58,7 +58,7 @@ void PhysicsWorld::Register(Collider& c) {
   c.registeredIndex_ = int(live_.size());
   live_.push_back(&c);
   ObjectColliders& mine = CollidersOf(c.Object());
-  mine.sole = ++mine.count == 1 ? &c : nullptr;
+  mine.sole = ++mine.count == 1;
   mine.soleIndex = uint32_t(c.registeredIndex_);
   if (!watch_) {
     world_ = &c.Object().GetWorld();
@@ -68,6 +68,7 @@ void PhysicsWorld::Register(Collider& c) {
   // The layer is pushed again too: it may have changed while the collider was out.
   pushed_.push_back(Pushed{.object = &c.Object(), .shape = c.shape_, .version = 0, .layer = -1, .shapeChanged = true});
   Sync(live_.size() - 1);
+  mine.pushedLayer = int8_t(pushed_.back().layer);
 }
 
 void PhysicsWorld::Unregister(Collider& c) {
@@ -75,14 +76,15 @@ void PhysicsWorld::Unregister(Collider& c) {
   space_.SetEnabled(c.shape_, false);
   ObjectColliders& mine = CollidersOf(c.Object());
   if (--mine.count == 0) mine.waitingGeneration = 0;  // nothing of it to push (see waiting_)
-  mine.sole = nullptr;  // which one is left is found again at the next move
+  mine.sole = false;  // which one is left is found again at the next move
   size_t index = size_t(c.registeredIndex_);
   pushed_[index] = pushed_.back();
   pushed_.pop_back();
   SwapRemove(live_, c.registeredIndex_, &Collider::registeredIndex_);
   if (index < live_.size()) {
     ObjectColliders& moved = CollidersOf(live_[index]->Object());
-    if (moved.sole == live_[index]) moved.soleIndex = uint32_t(index);
+    // It was the last one, at the index live_ has now shrunk to.
+    if (moved.sole && moved.soleIndex == live_.size()) moved.soleIndex = uint32_t(index);
   }
 }
 
@@ -206,6 +208,7 @@ void PhysicsWorld::SyncObject(SceneObject& o, ObjectColliders& mine) {
   mine.waitingGeneration = 0;
   if (mine.sole) {
     Sync(mine.soleIndex);
+    mine.pushedLayer = int8_t(pushed_[mine.soleIndex].layer);
     return;
   }
   if (mine.count == 0) return;
@@ -221,8 +224,9 @@ void PhysicsWorld::SyncObject(SceneObject& o, ObjectColliders& mine) {
     ++found;
   }
   if (found == 1 && mine.count == 1) {
-    mine.sole = last;
+    mine.sole = true;
     mine.soleIndex = uint32_t(last->registeredIndex_);
+    mine.pushedLayer = int8_t(pushed_[mine.soleIndex].layer);
   }
 }
 
@@ -235,7 +239,7 @@ void PhysicsWorld::SyncTransforms(uint32_t layerMask) {
     const int layer = o->Layer();
     // Only an object with one known collider, still on the layer it was pushed on, may wait:
     // the query cannot see it where it stands in the space, nor where it is now.
-    if (mine.sole && !((layerMask >> layer) & 1u) && pushed_[mine.soleIndex].layer == layer) {
+    if (mine.sole && !((layerMask >> layer) & 1u) && mine.pushedLayer == layer) {
       const ObjectHandle h = o->Handle();
       if (mine.waitingGeneration != h.generation) {
         mine.waitingGeneration = h.generation;

@@ -81,7 +81,8 @@ class PhysicsWorld : public System {
   std::vector<SceneObject*> changedScratch_;
   // What was last pushed for each live collider.
   // A pure move is pushed from this record and the scene objects alone, without the collider.
-  struct Pushed {
+  // (Aligned so that each of its 88 bytes' records lies on two cache lines, never three.)
+  struct alignas(32) Pushed {
     SceneObject* object;
     ShapeId shape;
     uint32_t version;
@@ -104,12 +105,18 @@ class PhysicsWorld : public System {
   std::vector<Pushed> pushed_;  // same index as live_
   // The registered colliders of each object, by the object's handle index: a moved object
   // with a single one (nearly all) is synced without walking its behaviours.
+  // Sixteen bytes, so that a slot never straddles two cache lines.
   struct ObjectColliders {
-    Collider* sole = nullptr;  // when count is 1 and it is known which
-    uint32_t soleIndex = 0;    // then its index in live_
+    uint32_t soleIndex = 0;  // when `sole`: the index in live_ of the object's one collider
     int count = 0;
     uint32_t waitingGeneration = 0;  // the object's generation while it waits in waiting_; else 0
+    // The layer the last push of the object's colliders found it on: with a sole collider,
+    // the layer of its record, read here so that a query deciding whether it may wait reads
+    // no record.
+    int8_t pushedLayer = -1;
+    bool sole = false;  // count is 1 and it is known which (soleIndex)
   };
+  static_assert(sizeof(ObjectColliders) == 16);
   std::vector<ObjectColliders> byObject_;
   ObjectColliders& CollidersOf(const SceneObject& o) {
     const size_t slot = o.Handle().index;

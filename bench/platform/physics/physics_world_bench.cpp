@@ -126,6 +126,28 @@ void BM_WorldFixedStep(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldFixedStep)->Arg(100)->Arg(300)->Arg(852)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// The same step as the game meets it: the rest of a frame has run since the last one, so the
+// moved objects, the physics' records and the space's entries are no longer in the caches.
+// Between steps (untimed) a buffer larger than the caches is read through.
+void BM_WorldFixedStepAfterOtherWork(benchmark::State& state) {
+  SceneBattlefield field(double(state.range(0)) / 852.0);
+  std::vector<uint64_t> otherWork(size_t(32) << 20 >> 3, 1);
+  uint64_t sum = 0;
+  for (int i = 0; i < 30; ++i) {
+    field.Move(kStep);
+    field.physics.FixedStep(field.world);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    field.Move(kStep);
+    for (size_t i = 0; i < otherWork.size(); i += 8) sum += otherWork[i];
+    state.ResumeTiming();
+    field.physics.FixedStep(field.world);
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_WorldFixedStepAfterOtherWork)->Arg(852)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
 // The moves alone, to subtract from the step above.
 void BM_WorldMovesOnly(benchmark::State& state) {
   SceneBattlefield field(1.0);

@@ -263,6 +263,44 @@ TEST_F(PhysicsWorldTest, QueriesSeeChangesAtOnce) {
   EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 5, found), 0);
 }
 
+// Whether a changed object may wait is decided from the layer its colliders were last pushed
+// on, kept beside its collider count: it must follow the object through a second collider
+// joining and leaving, and through layer changes made while it had several.
+TEST_F(PhysicsWorldTest, AnObjectLeftWithOneColliderWaitsOnlyOnTheLayerItWasPushedOn) {
+  SceneObject* o = Sphere("o", {0, 0, 0}, 0.5f, 17);
+  auto* second = o->AddBehaviour<SphereCollider>(0.5f);
+  second->SetTrigger(true);
+  std::array<Collider*, 8> found{};
+  // Two colliders: pushed at once, on the new layer too.
+  o->SetLayer(16);
+  o->SetPosition({10, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 2);
+  o->SetLayer(17);
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerBit(18)), 0);  // pushes it on 17
+  second->SetEnabled(false);
+  // Alone again: a move waits through a query on another layer, then is found where it is.
+  o->SetPosition({20, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 0);
+  EXPECT_EQ(Physics::OverlapSphere({20, 0, 0}, 0.1f, found, LayerBit(17)), 1);
+  // Moved to the layer of the next query while alone: seen there at once, gone from 17.
+  o->SetLayer(16);
+  o->SetPosition({30, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({30, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+  EXPECT_EQ(Physics::OverlapSphere({20, 0, 0}, 0.1f, found, LayerBit(17)), 0);
+  // The second collider back and the layer changed while there are two; then alone once more.
+  second->SetEnabled(true);
+  o->SetLayer(17);
+  second->SetEnabled(false);
+  o->SetPosition({40, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({30, 0, 0}, 0.1f, found, LayerBit(16)), 0);
+  EXPECT_EQ(Physics::OverlapSphere({40, 0, 0}, 0.1f, found, LayerBit(17)), 1);
+  EXPECT_EQ(found[0], o->GetBehaviour<Collider>());
+  // Back on 16, where it was last alone, without a move: a query on 17 must not find it there.
+  o->SetLayer(16);
+  EXPECT_EQ(Physics::OverlapSphere({40, 0, 0}, 0.1f, found, LayerBit(17)), 0);
+  EXPECT_EQ(Physics::OverlapSphere({40, 0, 0}, 0.1f, found, LayerBit(16)), 1);
+}
+
 // A query pushes only what it can see; an object moved on another layer waits. It must be
 // found where it is now by a later query on its layer, by one on the layer it moved to, and
 // by the step; and a waiting object that is destroyed, or whose slot is reused, is harmless.
