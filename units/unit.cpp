@@ -164,6 +164,7 @@ void Unit::InitializeUnit(int32_t newPlayerIndex) {
 
 void Unit::MountUnit(Unit* mount) {
   mountUnit = mount;
+  WakeLateUpdates();
   if (mount) mount->riderUnit = this;
 }
 
@@ -206,7 +207,11 @@ void Unit::OnUpdate() {
 }
 
 void Unit::OnLateUpdate() {
-  if (!mountUnit) return;
+  if (!mountUnit) {
+    // Nothing to seat: the world passes over this unit's late step until MountUnit.
+    SleepLateUpdates();
+    return;
+  }
   const Vec3 seat =
       mountUnit->Object().Position() + (mountUnit->card ? mountUnit->card->riderPosition : Vec3::Zero());
   PlaceAt(seat);

@@ -219,6 +219,25 @@ TEST(Survey, HoldsOnlyForTheSpotItWasMadeFromAndEndsWithTheStep) {
   EXPECT_EQ(searcher.PollForTarget(6, Mode::AllUnits), &enemy) << "the step let go of its survey";
 }
 
+// A unit with no mount lets its late step sleep; mounting wakes it, so the rider sits on the
+// mount from the next frame on however long it walked alone.
+TEST(Seat, AUnitMountedAfterWalkingAloneRidesFromTheNextFrame) {
+  Field field;
+  Kit small, large;
+  large.card.size = S::Large;
+  large.card.riderPosition = {0, 1.5f, 0};
+  Unit& rider = field.Make(small.card, 0, 0);
+  Unit& mount = field.Make(large.card, 0, -3, 2);
+  field.units.Step(5);
+  ASSERT_TRUE(rider.LateUpdatesAsleep());
+  rider.MountUnit(&mount);
+  field.units.Step();
+  EXPECT_EQ(rider.Object().Position(), mount.Object().Position() + large.card.riderPosition);
+  field.units.Step(3);
+  EXPECT_EQ(rider.Object().Position(), mount.Object().Position() + large.card.riderPosition);
+  EXPECT_EQ(rider.basePosition, rider.Object().Position());
+}
+
 TEST(Search, ARiderSizesItselfByItsMountAndAMountedEnemyIsFoughtThroughItsMount) {
   Field field;
   Kit small, medium, large;
