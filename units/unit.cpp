@@ -24,6 +24,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/time.h"
+#include "platform/scene/world.h"
 #include "platform/ui/image.h"
 #include "units/unit_morale.h"
 
@@ -33,6 +34,12 @@ using engine::Vec3;
 namespace {
 
 constexpr int kLeadRounds = 3;
+// A corpse with more than kRestAbove seconds to show rests through kRestShare of them: the
+// world's sum of the skipped frames' times and the corpse's own float countdown differ by far
+// less than the rest, so it is awake again for the frame its countdown ends.
+constexpr float kRestAbove = 1;
+constexpr float kRestShare = 0.99f;
+static_assert(engine::World::kDeltaLogFrames * 0x1p-24f < (1 - kRestShare) / 4);
 
 // The unit a collider belongs to: on its body root (a kind may hang colliders elsewhere in its
 // tree), else on its topmost ancestor.
@@ -107,6 +114,7 @@ void Unit::InstantiationActions(const Card* unitCard) {
 }
 
 void Unit::InitializeUnit(int32_t newPlayerIndex) {
+  WakeUpdates();
   playerIndex = newPlayerIndex;
   Object().SetActive(true);
   if (_collider) _collider->SetEnabled(true);
@@ -204,6 +212,30 @@ void Unit::OnUpdate() {
   }
   if (shadowWaits) PlaceShadow(shadowStart);
   PostUpdate();
+  if (status == Status::Dead && unitVisibleAfterDeathTimer > kRestAbove && CorpseAtRest())
+    SleepUpdates(unitVisibleAfterDeathTimer * kRestShare);
+}
+
+bool Unit::CorpseAtRest() const {
+  // Every step of a corpse that stands on the ground, unmounted and still, only counts its
+  // timers down: the move adds +0 to a place without a -0 and lands where the body is, and
+  // the shadow is where the last step put it.
+  if (falling || mountUnit || riderUnit || !card || card->flying || !SameBits(currentVelocity, Vec3::Zero()))
+    return false;
+  for (const float c : {basePosition.x, basePosition.y, basePosition.z})
+    if (c == 0 && std::signbit(c)) return false;
+  const engine::SceneObject& root = Object();
+  if (root.Parent() || !SameBits(root.LocalPosition(), basePosition + movementOffset)) return false;
+  return !shadow || card->type != Card::Type::Unit || shadowParentSeen_ == &root;
+}
+
+void Unit::OnUpdatesSkipped(const engine::SkippedFrames& deltas) {
+  // Frame by frame, the very sums the corpse's steps take: their bits decide the frame it
+  // goes back to its pool, and the parry and dodge timers carry into its next life.
+  for (size_t i = 0; i < deltas.size(); ++i) {
+    TimerUpdate(deltas[i]);
+    BodyVisibilityUpdate(deltas[i]);
+  }
 }
 
 void Unit::OnLateUpdate() {
@@ -711,6 +743,8 @@ engine::Routine Unit::FireProjectiles(Vec3 startPos, Vec3 endPos, const AttackDa
 // --- damage and death ------------------------------------------------------------------------
 
 void Unit::TakeDamage(float damage, bool critical, bool canBeParried) {
+  // A resting corpse counts its timers first: a parry reads them.
+  WakeUpdates();
   if (!OverrideTakeDamage(damage, critical, canBeParried)) DefaultTakeDamage(damage, critical, canBeParried);
 }
 

@@ -135,6 +135,8 @@ class Unit : public engine::Behaviour {
   void OnLateUpdate() override;
   void OnContactBegin(engine::Collider& other) override;
   void OnContactStay(engine::Collider& other) override;
+  // A corpse at rest sleeps through its steps (see CorpseAtRest) and counts them here.
+  void OnUpdatesSkipped(const engine::SkippedFrames& deltas) override;
 
   // Target finding.
   Unit* PollForTarget(float checkRange, Card::TargetingMode targetingMode);
@@ -207,6 +209,9 @@ class Unit : public engine::Behaviour {
 
  private:
   void TimerUpdate(float dt);
+  // Dead, on the ground, unmounted and still, with the body and its shadow where the step
+  // left them: its next steps change nothing but its timers.
+  bool CorpseAtRest() const;
   // The unit's own object as the step found it, for the shadow.
   struct ShadowStart {
     engine::Vec3 at;

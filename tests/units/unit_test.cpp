@@ -278,6 +278,48 @@ TEST(Defence, AnUnparryableHitIsDodgedWithHalfTheParryChance) {
   EXPECT_FLOAT_EQ(u.dodgeCooldownTimer, 2);
 }
 
+// A corpse at rest sleeps through its steps and counts them when woken: a hit then, and the
+// return to the pool, see the timers of a corpse that ran every step, on the same frame.
+TEST(Death, ARestingCorpseCountsItsTimersAsEveryStepWouldAndLeavesOnTheSameFrame) {
+  UnitsWorld units;
+  units.Start();
+  Unit* grunt = units.Spawner(0).SpawnSingleUnit(units.CardOf(CardId::Card_Grunt), {-20, 0, 3});
+  units.Step(3);
+  grunt->DeathActions(false);
+  float parry = grunt->parryCooldownTimer, dodge = grunt->dodgeCooldownTimer;
+  float attack = grunt->attackCooldownTimer, visible = grunt->unitVisibleAfterDeathTimer;
+  int frames = 0, leaves = -1;
+  bool rested = false;
+  while (grunt->Object().ActiveSelf() && frames < 100000) {
+    units.Step();
+    ++frames;
+    const float dt = Time::DeltaTime();
+    parry -= dt;
+    dodge -= dt;
+    attack -= dt;
+    if (visible > 0) {
+      visible -= dt;
+      if (visible <= 0 && leaves < 0) leaves = frames;
+    }
+    rested = rested || grunt->UpdatesAsleep();
+    if (frames == 90) {
+      ASSERT_TRUE(grunt->UpdatesAsleep());
+      RandomStateGuard guard;
+      Random::Script({0.999});  // no parry
+      grunt->TakeDamage(1, false, true);
+      EXPECT_FALSE(grunt->UpdatesAsleep());
+      EXPECT_TRUE(SameBits(grunt->parryCooldownTimer, parry));
+      EXPECT_TRUE(SameBits(grunt->unitVisibleAfterDeathTimer, visible));
+    }
+  }
+  EXPECT_TRUE(rested);
+  EXPECT_EQ(frames, leaves);
+  EXPECT_TRUE(SameBits(grunt->parryCooldownTimer, parry));
+  EXPECT_TRUE(SameBits(grunt->dodgeCooldownTimer, dodge));
+  EXPECT_TRUE(SameBits(grunt->attackCooldownTimer, attack));
+  EXPECT_TRUE(SameBits(grunt->unitVisibleAfterDeathTimer, visible));
+}
+
 TEST(Death, ADeadUnitLiesInItsPoseThenGoesBackToItsPoolAndComesBackFresh) {
   UnitsWorld units;
   units.Start();
