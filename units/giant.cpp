@@ -23,6 +23,7 @@ void Giant::PostInstantiationActions() {
 bool Giant::OverrideTargetSolver(Unit*& newTarget, TargetPriority& priority) {
   if (!card || !primaryAttack) return true;
   if (!attackTarget) {
+    SurveyBeforeSearches();
     newTarget = PollForTarget(primaryAttack->attackRange, card->targetingMode);
     priority = TargetPriority::Primary;
     // The stomp hits whatever stands around the giant, whatever the blow would pick.

@@ -35,6 +35,8 @@ bool Horse::OverrideMovementUpdate() {
 
 void Horse::Trample() {
   if (!trampleAttack || !(trampleCooldownTimer < 0)) return;
+  // The strike may change the field before the move-target search.
+  ForgetSurvey();
   const int32_t found = KindAttacks::OverlapEnemies(*this, *trampleAttack);
   // Nothing struck here searches the buffer again before the loop ends.
   for (int32_t i = 0; i < found; ++i) {

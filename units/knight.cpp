@@ -44,6 +44,8 @@ bool Knight::OverrideMovementUpdate() {
 
 void Knight::RideAttack() {
   if (attackTarget || !rideAttack || !(rideAttackCooldownTimer < 0)) return;
+  // The strike may change the field before the move-target search.
+  ForgetSurvey();
   if (KindAttacks::OverlapEnemies(*this, *rideAttack) > 0) {
     if (animator) animator->Play("RideAttack", 0, 0);
     // Only the first enemy found is struck, and only when it is smaller than the knight.

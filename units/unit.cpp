@@ -24,6 +24,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/time.h"
+#include "platform/scene/world.h"
 #include "platform/ui/image.h"
 #include "units/unit_morale.h"
 
@@ -33,6 +34,12 @@ using engine::Vec3;
 namespace {
 
 constexpr int kLeadRounds = 3;
+// A corpse with more than kRestAbove seconds to show rests through kRestShare of them: the
+// world's sum of the skipped frames' times and the corpse's own float countdown differ by far
+// less than the rest, so it is awake again for the frame its countdown ends.
+constexpr float kRestAbove = 1;
+constexpr float kRestShare = 0.99f;
+static_assert(engine::World::kDeltaLogFrames * 0x1p-24f < (1 - kRestShare) / 4);
 
 // The unit a collider belongs to: on its body root (a kind may hang colliders elsewhere in its
 // tree), else on its topmost ancestor.
@@ -107,6 +114,7 @@ void Unit::InstantiationActions(const Card* unitCard) {
 }
 
 void Unit::InitializeUnit(int32_t newPlayerIndex) {
+  WakeUpdates();
   playerIndex = newPlayerIndex;
   Object().SetActive(true);
   if (_collider) _collider->SetEnabled(true);
@@ -164,6 +172,7 @@ void Unit::InitializeUnit(int32_t newPlayerIndex) {
 
 void Unit::MountUnit(Unit* mount) {
   mountUnit = mount;
+  WakeLateUpdates();
   if (mount) mount->riderUnit = this;
 }
 
@@ -172,7 +181,8 @@ void Unit::MountUnit(Unit* mount) {
 void Unit::OnUpdate() {
   const float dt = engine::Time::DeltaTime();
   TimerUpdate(dt);
-  ShadowUpdate();
+  ShadowStart shadowStart;
+  const bool shadowWaits = ShadowUpdate(shadowStart);
   if (falling) FallingUpdate(dt);
   switch (status) {
     case Status::Fleeing:
@@ -193,17 +203,47 @@ void Unit::OnUpdate() {
           if (!OverrideAttackUpdate()) AttackUpdate();
         }
       }
+      ForgetSurvey();
       break;
   }
   if (!mountUnit) {
     basePosition += currentVelocity * dt;
     PlaceAt(basePosition + movementOffset);
   }
+  if (shadowWaits) PlaceShadow(shadowStart);
   PostUpdate();
+  if (status == Status::Dead && unitVisibleAfterDeathTimer > kRestAbove && CorpseAtRest())
+    SleepUpdates(unitVisibleAfterDeathTimer * kRestShare);
+}
+
+bool Unit::CorpseAtRest() const {
+  // Every step of a corpse that stands on the ground, unmounted and still, only counts its
+  // timers down: the move adds +0 to a place without a -0 and lands where the body is, and
+  // the shadow is where the last step put it.
+  if (falling || mountUnit || riderUnit || !card || card->flying || !SameBits(currentVelocity, Vec3::Zero()))
+    return false;
+  for (const float c : {basePosition.x, basePosition.y, basePosition.z})
+    if (c == 0 && std::signbit(c)) return false;
+  const engine::SceneObject& root = Object();
+  if (root.Parent() || !SameBits(root.LocalPosition(), basePosition + movementOffset)) return false;
+  return !shadow || card->type != Card::Type::Unit || shadowParentSeen_ == &root;
+}
+
+void Unit::OnUpdatesSkipped(const engine::SkippedFrames& deltas) {
+  // Frame by frame, the very sums the corpse's steps take: their bits decide the frame it
+  // goes back to its pool, and the parry and dodge timers carry into its next life.
+  for (size_t i = 0; i < deltas.size(); ++i) {
+    TimerUpdate(deltas[i]);
+    BodyVisibilityUpdate(deltas[i]);
+  }
 }
 
 void Unit::OnLateUpdate() {
-  if (!mountUnit) return;
+  if (!mountUnit) {
+    // Nothing to seat: the world passes over this unit's late step until MountUnit.
+    SleepLateUpdates();
+    return;
+  }
   const Vec3 seat =
       mountUnit->Object().Position() + (mountUnit->card ? mountUnit->card->riderPosition : Vec3::Zero());
   PlaceAt(seat);
@@ -220,31 +260,69 @@ void Unit::TimerUpdate(float dt) {
   PostTimerUpdate(dt);
 }
 
-void Unit::ShadowUpdate() {
-  if (!card || card->type != Card::Type::Unit || !shadow) return;
+bool Unit::ShadowUpdate(ShadowStart& start) {
+  if (!card || card->type != Card::Type::Unit || !shadow) return false;
   engine::SceneObject& root = Object();
+  // Hung on the unit's own parentless object when last seen: its place is worked out from
+  // that object as the frame found it, but the shadow's object is read and set only at the
+  // end of the step (PlaceShadow), by when it has been fetched. Nothing in the step reads or
+  // moves a unit's shadow before then.
+  if (shadowParentSeen_ == &root && !root.Parent()) {
+    start = {root.LocalPosition(), root.LocalRotation(), root.LocalScale()};
+    const char* bytes = reinterpret_cast<const char*>(shadow);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + sizeof(engine::SceneObject) / 2);
+    return true;
+  }
   engine::SceneObject* parent = shadow->Parent();
+  shadowParentSeen_ = parent;
   Vec3 local;
   if (parent == &root && !root.Parent()) {
-    // The ground point less the object's place is (0, -height, 0) exactly (x - x is +0 for
-    // every finite x), and the rest of the inverse placement reads only the object's turn and
-    // scale: the same three give the same bits.
-    const Vec3 at = root.LocalPosition();
-    const engine::Quat rotation = root.LocalRotation();
-    const Vec3 scale = root.LocalScale();
-    GroundedShadow& last = groundedShadow_;
-    if (!last.known || !SameBits(last.height, at.y) || !SameBits(last.rotation, rotation) ||
-        !SameBits(last.scale, scale)) {
-      last = {at.y, rotation, scale, root.InverseTransformPoint({at.x, 0, at.z}), true};
-    }
-    local = last.local;
+    start = {root.LocalPosition(), root.LocalRotation(), root.LocalScale()};
+    local = GroundedShadowPlace(start);
   } else {
     const Vec3 at = root.Position();
     const Vec3 ground{at.x, 0, at.z};
     local = parent ? parent->InverseTransformPoint(ground) : ground;
   }
+  SetShadowPlace(local);
+  return false;
+}
+
+void Unit::PlaceShadow(const ShadowStart& start) {
+  engine::SceneObject* parent = shadow->Parent();
+  shadowParentSeen_ = parent;
+  if (parent == &Object()) {
+    SetShadowPlace(GroundedShadowPlace(start));
+    return;
+  }
+  // Hung elsewhere since the last frame: the ground point under where the object stood (its
+  // world place, the object having no parent), in the new parent's space.
+  const Vec3 ground{start.at.x, 0, start.at.z};
+  SetShadowPlace(parent ? parent->InverseTransformPoint(ground) : ground);
+}
+
+void Unit::SetShadowPlace(Vec3 local) {
   // Set only when it changes: the shadow of a unit standing still stays put without a walk.
   if (!SameBits(shadow->LocalPosition(), local)) shadow->SetLocalPosition(local);
+}
+
+Vec3 Unit::GroundedShadowPlace(const ShadowStart& start) {
+  // The ground point less the object's place is (0, -height, 0) exactly (x - x is +0 for
+  // every finite x), and the rest of the inverse placement reads only the object's turn and
+  // scale: the same three give the same bits. The inverse placement is the scene's own
+  // (SceneObject::InverseTransformPoint) for a parentless object, whose world values are
+  // its local ones, worked out from the values the step started with.
+  GroundedShadow& last = groundedShadow_;
+  if (!last.known || !SameBits(last.height, start.at.y) || !SameBits(last.rotation, start.rotation) ||
+      !SameBits(last.scale, start.scale)) {
+    const Vec3 d = start.rotation.Inverse() * (Vec3{start.at.x, 0, start.at.z} - start.at);
+    auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+    last = {start.at.y, start.rotation, start.scale,
+            {safeDiv(d.x, start.scale.x), safeDiv(d.y, start.scale.y), safeDiv(d.z, start.scale.z)}, true};
+  }
+  return last.local;
 }
 
 void Unit::FallingUpdate(float dt) {
@@ -295,8 +373,11 @@ Unit* Unit::PollForTarget(float checkRange, Card::TargetingMode targetingMode) {
   const uint32_t mask = playerIndex == 1 ? gm->P1UnitMask : gm->P2UnitMask;
   const Vec3 own = Object().Position();
   const float half = checkRange * 0.5f;
+  // A search the survey showed to be empty would leave the buffer as it is, with no entries.
   Tools::rcColliderArrayLength =
-      engine::Physics::OverlapBox(own, {half, 0.5f, half}, Tools::rcColliderArray, engine::Quat::Identity(), mask);
+      SurveyFoundNothing(own, half, mask)
+          ? 0
+          : engine::Physics::OverlapBox(own, {half, 0.5f, half}, Tools::rcColliderArray, engine::Quat::Identity(), mask);
   float closestDist = 9999;
   engine::Collider* closestUnit = nullptr;
   if (targetingMode == Card::TargetingMode::Special) {
@@ -324,10 +405,50 @@ Unit* Unit::PollForTarget(float checkRange, Card::TargetingMode targetingMode) {
   return closestUnit ? UnitOf(*closestUnit) : nullptr;
 }
 
+void Unit::SurveyForTargets(float reach) {
+  ForgetSurvey();
+  const GameManager* gm = GameManager::instance;
+  if (!gm || !(reach > 0) || !std::isfinite(reach)) return;
+  const uint32_t mask = playerIndex == 1 ? gm->P1UnitMask : gm->P2UnitMask;
+  const Vec3 own = Object().Position();
+  if (!own.IsFinite()) return;
+  // A margin on every side: a shape that touches a search's box touches this one, whatever
+  // the rounding of the touch tests. The survey has its own one-entry buffer, so the shared
+  // one keeps what the searches leave there.
+  constexpr float kMargin = 1.0f / 64;
+  const float half = reach * 0.5f;
+  std::array<engine::Collider*, 1> any{};
+  if (engine::Physics::OverlapBox(own, {half + kMargin, 0.5f + kMargin, half + kMargin}, any,
+                                  engine::Quat::Identity(), mask) == 0)
+    emptySurvey_ = {own, half, mask, true};
+}
+
+bool Unit::SurveyFoundNothing(Vec3 centre, float half, uint32_t mask) const {
+  const EmptySurvey& s = emptySurvey_;
+  return s.held && s.mask == mask && half <= s.half && SameBits(s.centre, centre);
+}
+
+void Unit::SurveyBeforeSearches() {
+  if (!card || card->targetingMode == Card::TargetingMode::CastleOnly) return;
+  // Worth it only when a second search may follow the first.
+  const float moveRange = DueMoveSearchRange();
+  if (!secondaryAttack && !(moveRange > 0)) return;
+  float reach = moveRange;
+  for (const AttackDataBase* attack : {primaryAttack, secondaryAttack})
+    if (attack && attack->attackRange > reach) reach = attack->attackRange;
+  SurveyForTargets(reach);
+}
+
+float Unit::DueMoveSearchRange() const {
+  if (!card || card->riderCard || moveTarget || moveTargetCheckTimer > 0) return 0;
+  return card->targetingMode == Card::TargetingMode::CastleOnly ? 0 : card->targetCheckRange;
+}
+
 void Unit::TargetSolver(Unit*& newTarget, TargetPriority& priority) {
   if (!card) return;
   // Without a melee attack there is no primary range: the ranged attack alone searches.
   if (!attackTarget) {
+    SurveyBeforeSearches();
     newTarget = primaryAttack ? PollForTarget(primaryAttack->attackRange, card->targetingMode) : nullptr;
     priority = TargetPriority::Primary;
     if (!newTarget && secondaryAttack) {
@@ -622,6 +743,8 @@ engine::Routine Unit::FireProjectiles(Vec3 startPos, Vec3 endPos, const AttackDa
 // --- damage and death ------------------------------------------------------------------------
 
 void Unit::TakeDamage(float damage, bool critical, bool canBeParried) {
+  // A resting corpse counts its timers first: a parry reads them.
+  WakeUpdates();
   if (!OverrideTakeDamage(damage, critical, canBeParried)) DefaultTakeDamage(damage, critical, canBeParried);
 }
 

@@ -47,55 +47,83 @@ class Unit : public engine::Behaviour {
   static constexpr int kShadowChild = 2;
   static constexpr int kHealthBarChild = 3;  // → child 0 → child 0 is the fill image
 
+  // --- What every frame's step reads, together at the front: a marching unit's step then
+  // touches a few cache lines of its object instead of most of them.
+  const Card* card = nullptr;
+  engine::SceneObject* shadow = nullptr;
+  Unit* mountUnit = nullptr;
+  Unit* riderUnit = nullptr;
+  Unit* moveTarget = nullptr;
+  Unit* attackTarget = nullptr;
+  Status status = Status::Moving;
+  int32_t playerIndex = -1;
+  float moveTargetCheckTimer = 0;
+  float attackTargetCheckTimer = 0;
+  // Each may be used while below 0.
+  float parryCooldownTimer = 0;
+  float dodgeCooldownTimer = 0;
+  // Target and attack logic run only while this is below 0.
+  float attackCooldownTimer = 0;
+  float castingCooldownTimer = 0;
+  // World units per second added to basePosition each frame.
+  engine::Vec3 currentVelocity;
+  // The logical ground position; the drawn one adds movementOffset.
+  engine::Vec3 basePosition;
+  engine::Vec3 movementOffset;
+  engine::Vec3 movementDirection;
+  float currentMovementSpeed = 0;
+  float targetCheckInterval = 0.1f;
+  bool falling = false;
+  TargetPriority attackTargetPriority = TargetPriority::Primary;
+  // Rises at every death (and every return to the pool of a living unit); never reset, so a
+  // remembered target is the same life exactly while targetDeathCount still equals it.
+  int32_t deathCount = 0;
+  int32_t targetDeathCount = 0;
+  Size currentSize = Size::Small;
+  int32_t enemyUnitLayer = 0;
+  const AttackDataBase* primaryAttack = nullptr;
+  const AttackDataBase* secondaryAttack = nullptr;
+  engine::Collider* _collider = nullptr;
+
+ private:
+  engine::SceneObject* bodyPivot_ = nullptr;
+  // The shadow's parent when ShadowUpdate or PlaceShadow last read it.
+  const engine::SceneObject* shadowParentSeen_ = nullptr;
+  // What ShadowUpdate last worked out for a shadow hung on the unit's own (parentless) object:
+  // there the shadow's place depends on the object's height, turn and scale alone, not on
+  // where it stands on the ground, so a unit walking on the flat reuses it.
+  struct GroundedShadow {
+    float height = 0;
+    engine::Quat rotation;
+    engine::Vec3 scale;
+    engine::Vec3 local;
+    bool known = false;
+  };
+  GroundedShadow groundedShadow_;
+  struct EmptySurvey {
+    engine::Vec3 centre;
+    float half = 0;  // of the searches it stands for; the survey's own box was larger still
+    uint32_t mask = 0;
+    bool held = false;
+  };
+  EmptySurvey emptySurvey_;
+
+ public:
+  // --- The rest.
   std::shared_ptr<const engine::AudioClip> customDeathSound;
   ParticleManager::Particle customDeathParticles = ParticleManager::Particle::None;
   std::vector<engine::SceneObject*> projectileAttachPositions;
   std::vector<engine::SceneObject*> attachedProjectiles;
   engine::Image* healthBar = nullptr;
-  // Each may be used while below 0.
-  float parryCooldownTimer = 0;
-  float dodgeCooldownTimer = 0;
-  Size currentSize = Size::Small;
-  int32_t enemyUnitLayer = 0;
   int32_t enemyCastleLayer = 0;
-  float targetCheckInterval = 0.1f;
-  float moveTargetCheckTimer = 0;
-  float attackTargetCheckTimer = 0;
   float unitVisibleAfterDeathTimer = 0;
-  engine::SceneObject* shadow = nullptr;
-  // World units per second added to basePosition each frame.
-  engine::Vec3 currentVelocity;
-  float castingCooldownTimer = 0;
   // Zero until the unit first flees.
   engine::Vec3 fleeDirection;
-  // The logical ground position; the drawn one adds movementOffset.
-  engine::Vec3 basePosition;
-  engine::Vec3 movementOffset;
   engine::Quat baseRotation;
-  bool falling = false;
-  Unit* riderUnit = nullptr;
-  Unit* mountUnit = nullptr;
-  TargetPriority attackTargetPriority = TargetPriority::Primary;
-  const AttackDataBase* primaryAttack = nullptr;
-  const AttackDataBase* secondaryAttack = nullptr;
-  int32_t playerIndex = -1;
-  Status status = Status::Moving;
-  engine::Vec3 movementDirection;
-  const Card* card = nullptr;
-  // Rises at every death (and every return to the pool of a living unit); never reset, so a
-  // remembered target is the same life exactly while targetDeathCount still equals it.
-  int32_t deathCount = 0;
-  int32_t targetDeathCount = 0;
   float health = 0;
   float maxHealth = 0;
-  float currentMovementSpeed = 0;
-  // Target and attack logic run only while this is below 0.
-  float attackCooldownTimer = 0;
-  Unit* moveTarget = nullptr;
-  Unit* attackTarget = nullptr;
   engine::Animator* animator = nullptr;
   engine::MeshRenderer* _renderer = nullptr;
-  engine::Collider* _collider = nullptr;
 
   // Once per created object, by the pool or the floor that made it.
   void InstantiationActions(const Card* unitCard);
@@ -107,6 +135,8 @@ class Unit : public engine::Behaviour {
   void OnLateUpdate() override;
   void OnContactBegin(engine::Collider& other) override;
   void OnContactStay(engine::Collider& other) override;
+  // A corpse at rest sleeps through its steps (see CorpseAtRest) and counts them here.
+  void OnUpdatesSkipped(const engine::SkippedFrames& deltas) override;
 
   // Target finding.
   Unit* PollForTarget(float checkRange, Card::TargetingMode targetingMode);
@@ -165,9 +195,38 @@ class Unit : public engine::Behaviour {
                                   engine::Collider*& /*closestUnit*/) {}
   virtual void FallToGround() {}
 
+  // One search of the box that holds every box this frame's target searches will use (the
+  // attack ranges and, when it is due, the move-target range). When it finds nothing, the
+  // searches that follow from the same spot find nothing either and are not made, until
+  // ForgetSurvey: anything that may change the field in between (a kind's strike) calls it.
+  void SurveyForTargets(float reach);
+  void ForgetSurvey() { emptySurvey_.held = false; }
+  // The survey for a search with no target held: the primary and secondary attack ranges and
+  // the due move-target search; none when a single search is all that may follow.
+  void SurveyBeforeSearches();
+  // The range of the move-target search this frame's movement step will make; 0 for none.
+  float DueMoveSearchRange() const;
+
  private:
   void TimerUpdate(float dt);
-  void ShadowUpdate();
+  // Dead, on the ground, unmounted and still, with the body and its shadow where the step
+  // left them: its next steps change nothing but its timers.
+  bool CorpseAtRest() const;
+  // The unit's own object as the step found it, for the shadow.
+  struct ShadowStart {
+    engine::Vec3 at;
+    engine::Quat rotation;
+    engine::Vec3 scale;
+  };
+  // True when the shadow waits to be set by PlaceShadow at the end of the step, from `start`.
+  bool ShadowUpdate(ShadowStart& start);
+  void PlaceShadow(const ShadowStart& start);
+  void SetShadowPlace(engine::Vec3 local);
+  // The shadow's local place under the unit's own parentless object standing as `start` says.
+  engine::Vec3 GroundedShadowPlace(const ShadowStart& start);
+  // The survey's box held none of the searcher's enemies: a search box centred on the same
+  // point (same bits), with the same mask and no larger than `half`, holds none either.
+  bool SurveyFoundNothing(engine::Vec3 centre, float half, uint32_t mask) const;
   void FallingUpdate(float dt);
   void DeadUpdate(float dt);
   void BodyVisibilityUpdate(float dt);
@@ -192,19 +251,7 @@ class Unit : public engine::Behaviour {
   bool RollMeleeHit(const AttackDataMelee& attack, float& damage, bool& critical) const;
   void PlaceAt(engine::Vec3 drawnPosition);
 
-  engine::SceneObject* bodyPivot_ = nullptr;
   engine::SceneObject* model_ = nullptr;
   engine::SceneObject* deathMesh_ = nullptr;
   engine::SceneObject* healthBarHolder_ = nullptr;
-  // What ShadowUpdate last worked out for a shadow hung on the unit's own (parentless) object:
-  // there the shadow's place depends on the object's height, turn and scale alone, not on
-  // where it stands on the ground, so a unit walking on the flat reuses it.
-  struct GroundedShadow {
-    float height = 0;
-    engine::Quat rotation;
-    engine::Vec3 scale;
-    engine::Vec3 local;
-    bool known = false;
-  };
-  GroundedShadow groundedShadow_;
 };

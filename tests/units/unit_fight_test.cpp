@@ -10,6 +10,7 @@
 #include "match/attack_data_ranged.h"
 #include "match/morale_manager.h"
 #include "match/projectile_data.h"
+#include "match/tools.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/scene/object_template.h"
@@ -140,6 +141,102 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"ZeroRangeSeesNobody", Mode::AllUnits, S::Small, 0, {{0.5f, 0, S::Small}}, -1},
         SearchCase{"NegativeRangeSeesNobody", Mode::AllUnits, S::Small, -3, {{0.5f, 0, S::Small}}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The survey a step makes before its searches: one box round all of them that, found
+// empty, stands for every search inside it. Each search after an empty survey must give what
+// the search itself gives, unit and buffer alike, however near a box's edge the enemies stand.
+struct Surveying : Unit {
+  static void Survey(Unit& unit, float reach) { (unit.*&Surveying::SurveyForTargets)(reach); }
+  static void Forget(Unit& unit) { (unit.*&Surveying::ForgetSurvey)(); }
+};
+
+struct SurveyCase {
+  const char* name;
+  std::vector<Enemy> enemies;
+};
+
+class Survey : public ::testing::TestWithParam<SurveyCase> {};
+
+TEST_P(Survey, EverySearchAfterItFindsWhatTheSearchAloneFinds) {
+  const SurveyCase& c = GetParam();
+  Field field;
+  Kit kit;
+  Unit& searcher = field.Make(kit.card, 0, 0);
+  std::vector<Kit> kits(c.enemies.size());
+  for (size_t i = 0; i < c.enemies.size(); ++i) {
+    kits[i].card.size = c.enemies[i].size;
+    field.Make(kits[i].card, 1, c.enemies[i].x, c.enemies[i].z);
+  }
+  field.units.Step();  // the bodies where physics sees them
+  constexpr float kReach = 9;
+  // 12: a search wider than the survey is made whatever the survey found.
+  for (const float range : {1.2f, 6.0f, 8.99f, kReach, 12.0f}) {
+    for (const Mode mode : {Mode::AllUnits, Mode::IgnoreSmallerUnits}) {
+      Surveying::Forget(searcher);
+      Tools::rcColliderArray.fill(nullptr);
+      Unit* alone = searcher.PollForTarget(range, mode);
+      const auto buffer = Tools::rcColliderArray;
+      const int32_t length = Tools::rcColliderArrayLength;
+      Surveying::Survey(searcher, kReach);
+      Tools::rcColliderArray.fill(nullptr);
+      Unit* surveyed = searcher.PollForTarget(range, mode);
+      Surveying::Forget(searcher);
+      EXPECT_EQ(surveyed, alone) << "range " << range;
+      EXPECT_EQ(Tools::rcColliderArrayLength, length) << "range " << range;
+      EXPECT_TRUE(Tools::rcColliderArray == buffer) << "range " << range;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Survey,
+    ::testing::Values(SurveyCase{"NobodyNear", {{-30, 0, S::Small}}},
+                      // A grunt's body is about a unit wide: these touch the 9-wide box or
+                      // stand just clear of it, ahead, behind and to the side.
+                      SurveyCase{"AtTheReachsEdgeAhead", {{4.6f, 0, S::Small}}},
+                      SurveyCase{"JustClearOfTheReachAhead", {{5.6f, 0, S::Small}}},
+                      SurveyCase{"JustClearOfTheReachAside", {{0, 5.6f, S::Small}}},
+                      SurveyCase{"AtTheReachsEdgeBehind", {{-4.6f, 0, S::Small}}},
+                      SurveyCase{"InsideTheMoveRange", {{2.5f, 0.5f, S::Small}, {-1, 0, S::Medium}}},
+                      SurveyCase{"InMeleeReach", {{0.7f, 0, S::Small}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Survey, HoldsOnlyForTheSpotItWasMadeFromAndEndsWithTheStep) {
+  Field field;
+  Kit kit;
+  Unit& searcher = field.Make(kit.card, 0, 0);
+  field.units.Step();
+  Surveying::Survey(searcher, 9);
+  // An enemy placed in the box after the survey: a search from another spot, or in the next
+  // step, must see it.
+  Unit& enemy = field.Make(kit.card, 1, 2);
+  EXPECT_EQ(searcher.PollForTarget(6, Mode::AllUnits), nullptr) << "the survey stands for this search";
+  searcher.Object().SetPosition(searcher.Object().Position() + Vec3{0.25f, 0, 0});
+  EXPECT_EQ(searcher.PollForTarget(6, Mode::AllUnits), &enemy) << "a search from elsewhere is made";
+  searcher.Object().SetPosition(searcher.Object().Position() - Vec3{0.25f, 0, 0});
+  EXPECT_EQ(searcher.PollForTarget(6, Mode::AllUnits), nullptr);
+  field.units.Step();
+  EXPECT_EQ(searcher.PollForTarget(6, Mode::AllUnits), &enemy) << "the step let go of its survey";
+}
+
+// A unit with no mount lets its late step sleep; mounting wakes it, so the rider sits on the
+// mount from the next frame on however long it walked alone.
+TEST(Seat, AUnitMountedAfterWalkingAloneRidesFromTheNextFrame) {
+  Field field;
+  Kit small, large;
+  large.card.size = S::Large;
+  large.card.riderPosition = {0, 1.5f, 0};
+  Unit& rider = field.Make(small.card, 0, 0);
+  Unit& mount = field.Make(large.card, 0, -3, 2);
+  field.units.Step(5);
+  ASSERT_TRUE(rider.LateUpdatesAsleep());
+  rider.MountUnit(&mount);
+  field.units.Step();
+  EXPECT_EQ(rider.Object().Position(), mount.Object().Position() + large.card.riderPosition);
+  field.units.Step(3);
+  EXPECT_EQ(rider.Object().Position(), mount.Object().Position() + large.card.riderPosition);
+  EXPECT_EQ(rider.basePosition, rider.Object().Position());
+}
 
 TEST(Search, ARiderSizesItselfByItsMountAndAMountedEnemyIsFoughtThroughItsMount) {
   Field field;

@@ -11,6 +11,7 @@
 #include "match/gvar.h"
 #include "match/player.h"
 #include "platform/core/random.h"
+#include "platform/core/same_bits.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/render/animator.h"
@@ -183,6 +184,59 @@ TEST(March, AUnitStandingStillKeepsItsBodyAsItIsAndStaysFoundByPhysics) {
   EXPECT_NEAR(arrow->Position().x - now.x, 0, 0.3f) << "the arrow goes with the body";
 }
 
+// The shadow is worked out from the body as the step finds it and set at the step's end.
+// Whatever changed since the frame before (the height, the turn, the scale, the shadow's own
+// place or its parent), it must land where working it out at the start of the step puts it.
+struct ShadowCase {
+  const char* name;
+  void (*change)(Unit& unit, SceneObject& elsewhere);
+};
+
+class ShadowPlace : public ::testing::TestWithParam<ShadowCase> {};
+
+TEST_P(ShadowPlace, IsWhereTheBodyStoodWhenTheStepBegan) {
+  UnitsWorld units;
+  units.Start();
+  Unit* grunt = units.Spawner(0).SpawnSingleUnit(units.CardOf(CardId::Card_Grunt), {-20, 0, 3});
+  SceneObject* elsewhere = units.World().CreateObject("Elsewhere");
+  elsewhere->SetPosition({3, 1, -2});
+  elsewhere->SetLocalRotation(Quat::AngleAxis(30, Vec3::Up()));
+  units.Step(3);
+  for (int frame = 0; frame < 4; ++frame) {
+    GetParam().change(*grunt, *elsewhere);
+    SceneObject& root = grunt->Object();
+    const Vec3 at = root.Position();
+    const Vec3 ground{at.x, 0, at.z};
+    SceneObject* parent = grunt->shadow->Parent();
+    const Vec3 expected = parent ? parent->InverseTransformPoint(ground) : ground;
+    units.Step();
+    EXPECT_TRUE(SameBits(grunt->shadow->LocalPosition(), expected)) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShadowPlace,
+    ::testing::Values(
+        ShadowCase{"Walking", [](Unit&, SceneObject&) {}},
+        ShadowCase{"Falling",
+                   [](Unit& u, SceneObject&) {
+                     u.basePosition.y += 1.5f;
+                     u.falling = true;
+                   }},
+        ShadowCase{"Turned", [](Unit& u, SceneObject&) { u.Object().Rotate({0, 25, 10}); }},
+        ShadowCase{"Scaled", [](Unit& u, SceneObject&) { u.Object().SetLocalScale({1.5f, 0.5f, 2}); }},
+        ShadowCase{"ShadowMovedByOthers",
+                   [](Unit& u, SceneObject&) { u.shadow->SetLocalPosition({0.3f, 2, -1}); }},
+        ShadowCase{"ShadowUnhung", [](Unit& u, SceneObject&) { u.shadow->SetParent(nullptr, true); }},
+        ShadowCase{"ShadowHungElsewhere",
+                   [](Unit& u, SceneObject& elsewhere) { u.shadow->SetParent(&elsewhere, true); }},
+        ShadowCase{"ShadowHungBack",
+                   [](Unit& u, SceneObject& elsewhere) {
+                     u.shadow->SetParent(u.shadow->Parent() == &elsewhere ? &u.Object() : &elsewhere, true);
+                   }},
+        ShadowCase{"Dead", [](Unit& u, SceneObject&) { u.DeathActions(false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Defence, ParriesNeedTheCooldownBelowZeroAndCriticalHitsASecondLuckyDraw) {
   UnitsWorld units;
   units.Start();
@@ -222,6 +276,48 @@ TEST(Defence, AnUnparryableHitIsDodgedWithHalfTheParryChance) {
   u.TakeDamage(1, false, false);
   EXPECT_FLOAT_EQ(u.health, 9) << "dodged";
   EXPECT_FLOAT_EQ(u.dodgeCooldownTimer, 2);
+}
+
+// A corpse at rest sleeps through its steps and counts them when woken: a hit then, and the
+// return to the pool, see the timers of a corpse that ran every step, on the same frame.
+TEST(Death, ARestingCorpseCountsItsTimersAsEveryStepWouldAndLeavesOnTheSameFrame) {
+  UnitsWorld units;
+  units.Start();
+  Unit* grunt = units.Spawner(0).SpawnSingleUnit(units.CardOf(CardId::Card_Grunt), {-20, 0, 3});
+  units.Step(3);
+  grunt->DeathActions(false);
+  float parry = grunt->parryCooldownTimer, dodge = grunt->dodgeCooldownTimer;
+  float attack = grunt->attackCooldownTimer, visible = grunt->unitVisibleAfterDeathTimer;
+  int frames = 0, leaves = -1;
+  bool rested = false;
+  while (grunt->Object().ActiveSelf() && frames < 100000) {
+    units.Step();
+    ++frames;
+    const float dt = Time::DeltaTime();
+    parry -= dt;
+    dodge -= dt;
+    attack -= dt;
+    if (visible > 0) {
+      visible -= dt;
+      if (visible <= 0 && leaves < 0) leaves = frames;
+    }
+    rested = rested || grunt->UpdatesAsleep();
+    if (frames == 90) {
+      ASSERT_TRUE(grunt->UpdatesAsleep());
+      RandomStateGuard guard;
+      Random::Script({0.999});  // no parry
+      grunt->TakeDamage(1, false, true);
+      EXPECT_FALSE(grunt->UpdatesAsleep());
+      EXPECT_TRUE(SameBits(grunt->parryCooldownTimer, parry));
+      EXPECT_TRUE(SameBits(grunt->unitVisibleAfterDeathTimer, visible));
+    }
+  }
+  EXPECT_TRUE(rested);
+  EXPECT_EQ(frames, leaves);
+  EXPECT_TRUE(SameBits(grunt->parryCooldownTimer, parry));
+  EXPECT_TRUE(SameBits(grunt->dodgeCooldownTimer, dodge));
+  EXPECT_TRUE(SameBits(grunt->attackCooldownTimer, attack));
+  EXPECT_TRUE(SameBits(grunt->unitVisibleAfterDeathTimer, visible));
 }
 
 TEST(Death, ADeadUnitLiesInItsPoseThenGoesBackToItsPoolAndComesBackFresh) {
