@@ -203,26 +203,32 @@ void Projectile::FlyStep(float t) {
     object.Translate(currentVelocity * t);
     return;
   }
-  const Vec3 to = v.Normalized();
-  const Vec3 right = object.Right();
-  const engine::Quat turn = Vec3::Dot(right, to) < -0.99999f ? engine::Quat::AngleAxis(180, object.Up())
-                                                             : engine::Quat::FromToRotation(right, to);
-  // Normalised by the setter, once, as SetRotation's would be.
-  const engine::Quat rotation = turn * object.Rotation();
+  // SetRight's turn and SetLocalPose's normalisation, bit for bit, by the near-unit routes:
+  // the direction and the turned right axis mostly have unit length already, and so does the
+  // turned rotation, and those are then not divided by it again.
+  const Vec3 to = engine::NormalizedNearUnit(v);
+  const engine::Quat held = object.Rotation();
+  const Vec3 right = held * Vec3::Right();
+  const engine::Quat turn = Vec3::Dot(right, to) < -0.99999f ? engine::Quat::AngleAxis(180, held * Vec3::Up())
+                                                             : engine::Quat::FromToRotationNearUnit(right, to);
+  const engine::Quat rotation = turn * held;
   if (!rolling) currentVelocity.y += GVar::projectileGravity * t;
   const Vec3 position = object.Position() + currentVelocity * t;
+  const engine::Quat turned = rotation.NormalizedNearUnit();
+  // A step that changes nothing still counts as a move, as Translate's does.
   const Vec3 heldPosition = object.LocalPosition();
-  // A step that changes nothing still counts as a move, as Translate's does. Only a step that
-  // keeps the place has its turn normalised here to see whether that stays too.
   if (std::memcmp(&position, &heldPosition, sizeof(Vec3)) == 0) {
     const engine::Quat heldRotation = object.LocalRotation();
-    const engine::Quat turned = rotation.Normalized();
     if (std::memcmp(&turned, &heldRotation, sizeof(engine::Quat)) == 0) {
       object.SetLocalPosition(position);
       return;
     }
   }
-  object.SetLocalPose(position, rotation, object.LocalScale());
+  if (rotation.IsFinite()) {
+    object.SetLocalPoseNormalized(position, turned, object.LocalScale());
+  } else {
+    object.SetLocalPose(position, rotation, object.LocalScale());  // refused there, and said so
+  }
 }
 
 void Projectile::UpdateShadow() {

@@ -22,7 +22,14 @@ class TrailRenderer : public RenderComponent {
   void SetStartWidth(float w) { startWidth_ = w; }
   void SetEndWidth(float w) { endWidth_ = w; }
   float MinVertexDistance() const { return minVertexDistance_; }
-  void SetMinVertexDistance(float d) { minVertexDistance_ = d; }
+  void SetMinVertexDistance(float d) {
+    minVertexDistance_ = d;
+    minVertexSquare_ = SquareReaching(d);
+  }
+  // The least square sum whose float root reaches `distance`: Vec3::Distance(a, b) >= distance
+  // exactly when (a - b).SqrLength() >= it, the root being correctly rounded and so monotone
+  // (NaN for a NaN distance, which no distance reaches). A point is dropped by that compare.
+  static float SquareReaching(float distance);
   // Gradient from the object (0) to the oldest point (1).
   const Gradient& ColorGradient() const { return gradient_; }
   void SetColorGradient(const Gradient& g) { gradient_ = g; }
@@ -48,7 +55,7 @@ class TrailRenderer : public RenderComponent {
   };
   // The i-th oldest point.
   Point& At(size_t i) { return ring_[(head_ + i) & mask_]; }
-  void PushPoint(Point point);
+  void PushPoint(Vec3 position, double time);
   void DropExpired(double now);
 
   // What every frame's bookkeeping reads, together: the oldest point's time and the newest
@@ -60,6 +67,7 @@ class TrailRenderer : public RenderComponent {
   Vec3 newest_;            // At(count_ - 1).position while there are points
   float time_ = 0.5f;
   float minVertexDistance_ = 0.1f;
+  float minVertexSquare_ = SquareReaching(0.1f);
   bool emitting_ = true;
   float startWidth_ = 0.1f, endWidth_ = 0;
   // The points, oldest at head_: a ring that doubles when full and never shrinks, so a pooled
