@@ -62,7 +62,7 @@ void TrailRenderer::PushPoint(Vec3 position, double time) {
     std::vector<Point> grown(ring_.empty() ? 32 : ring_.size() * 2);
     for (size_t i = 0; i < count_; ++i) grown[i] = At(i);
     ring_ = std::move(grown);
-    mask_ = ring_.size() - 1;
+    mask_ = static_cast<uint32_t>(ring_.size() - 1);
     head_ = 0;
   }
   Point& point = ring_[(head_ + count_) & mask_];
