@@ -103,6 +103,8 @@ class Projectile : public engine::Behaviour {
   // One frame of flight: turned along the velocity, gravity, the step.
   void FlyStep(float t);
   void UpdateShadow();
+  // Position().y, without refreshing a root's world cache.
+  float Height() const;
   // A fireball's flame on child 1; null for every other kind.
   engine::ParticleSystem* Flame() const;
   bool IsUnitHit(int32_t layer) const;
