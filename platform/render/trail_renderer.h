@@ -29,7 +29,7 @@ class TrailRenderer : public RenderComponent {
   }
   // The least square sum whose float root reaches `distance`: Vec3::Distance(a, b) >= distance
   // exactly when (a - b).SqrLength() >= it, the root being correctly rounded and so monotone
-  // (NaN for a NaN distance, which no distance reaches). A point is dropped by that compare.
+  // (NaN for a NaN distance, which nothing reaches). A point is dropped by that compare.
   static float SquareReaching(float distance);
   // Gradient from the object (0) to the oldest point (1).
   const Gradient& ColorGradient() const { return gradient_; }
