@@ -163,7 +163,7 @@ void Projectile::OnUpdate() {
       ResetVariables();
     }
   }
-  if (!alreadyCollided && Object().Position().y < kFellThroughHeight) {
+  if (!alreadyCollided && Height() < kFellThroughHeight) {
     alreadyCollided = true;
     ResetVariables();
   }
@@ -203,26 +203,39 @@ void Projectile::FlyStep(float t) {
     object.Translate(currentVelocity * t);
     return;
   }
-  const Vec3 to = v.Normalized();
-  const Vec3 right = object.Right();
-  const engine::Quat turn = Vec3::Dot(right, to) < -0.99999f ? engine::Quat::AngleAxis(180, object.Up())
-                                                             : engine::Quat::FromToRotation(right, to);
-  // Normalised by the setter, once, as SetRotation's would be.
-  const engine::Quat rotation = turn * object.Rotation();
+  // SetRight's turn and SetLocalPose's normalisation, bit for bit, by the near-unit routes:
+  // the direction and the turned right axis mostly have unit length already, and so does the
+  // turned rotation, and those are then not divided by it again.
+  const Vec3 to = engine::NormalizedNearUnit(v);
+  const engine::Quat held = object.LocalRotation();  // a root's: Rotation()'s bits
+  const Vec3 right = held * Vec3::Right();
+  const engine::Quat turn = Vec3::Dot(right, to) < -0.99999f ? engine::Quat::AngleAxis(180, held * Vec3::Up())
+                                                             : engine::Quat::FromToRotationNearUnit(right, to);
+  const engine::Quat rotation = turn * held;
   if (!rolling) currentVelocity.y += GVar::projectileGravity * t;
-  const Vec3 position = object.Position() + currentVelocity * t;
+  const Vec3 position = object.LocalPosition() + currentVelocity * t;
+  const engine::Quat turned = rotation.NormalizedNearUnit();
+  // A step that changes nothing still counts as a move, as Translate's does.
   const Vec3 heldPosition = object.LocalPosition();
-  // A step that changes nothing still counts as a move, as Translate's does. Only a step that
-  // keeps the place has its turn normalised here to see whether that stays too.
   if (std::memcmp(&position, &heldPosition, sizeof(Vec3)) == 0) {
     const engine::Quat heldRotation = object.LocalRotation();
-    const engine::Quat turned = rotation.Normalized();
     if (std::memcmp(&turned, &heldRotation, sizeof(engine::Quat)) == 0) {
       object.SetLocalPosition(position);
       return;
     }
   }
-  object.SetLocalPose(position, rotation, object.LocalScale());
+  if (rotation.IsFinite()) {
+    object.SetLocalPoseNormalized(position, turned, object.LocalScale());
+  } else {
+    object.SetLocalPose(position, rotation, object.LocalScale());  // refused there, and said so
+  }
+}
+
+float Projectile::Height() const {
+  // A root's world place is its local one, bit for bit: read so, a flying projectile's world
+  // cache is not brought up to date here only to go stale again at its step.
+  const SceneObject& object = Object();
+  return object.Parent() ? object.Position().y : object.LocalPosition().y;
 }
 
 void Projectile::UpdateShadow() {

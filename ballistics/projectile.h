@@ -30,6 +30,19 @@ class Projectile : public engine::Behaviour {
   static constexpr float kStuckTime = 9999;
   static constexpr float kFellThroughHeight = -0.5f;
 
+  // What every frame of a flight reads and writes comes first, right after the behaviour's own
+  // fields, so a flying projectile's frame touches two cache lines of it rather than three.
+  engine::Vec3 currentVelocity;
+  float flyTime = 0;
+  float destroyTimer = 0;
+  bool alreadyCollided = true;
+  bool rolling = false;
+  // The flight is over and its shadow was placed once more where it ended: a resting rock's
+  // shadow stays where it is, without a ray every frame for the 20 s it lies there.
+  bool shadowSettled = false;
+  bool critical = false;
+  const ProjectileData* projectileData = nullptr;
+
   Id id = Id::CastleArrow;
   float damage = 0;
   int32_t playerIndex = -1;
@@ -37,23 +50,13 @@ class Projectile : public engine::Behaviour {
   // Never touched again: the shooter, or the unit the projectile last bounced off.
   engine::Collider* ownerCollider = nullptr;
   engine::MeshRenderer* _renderer = nullptr;
-  const ProjectileData* projectileData = nullptr;
   engine::Collider* _collider = nullptr;
   engine::TrailRenderer* trailRenderer = nullptr;
   engine::SceneObject* shadow = nullptr;
-  // The flight is over and its shadow was placed once more where it ended: a resting rock's
-  // shadow stays where it is, without a ray every frame for the 20 s it lies there.
-  bool shadowSettled = false;
-  bool alreadyCollided = true;
-  float destroyTimer = 0;
   float destroyTime = 20;
   int32_t friendlyUnits = 0, enemyUnits = 0, enemyCastle = 0, enemyDeflect = 0;
-  bool rolling = false;
-  bool critical = false;
   bool friendlyFire = true;
   float startVelocity = 0;
-  engine::Vec3 currentVelocity;
-  float flyTime = 0;
   int32_t deflectCount = 0;
   uint32_t shadowCastMask = 0;
   float rockRadius = 0.135f;
@@ -100,6 +103,8 @@ class Projectile : public engine::Behaviour {
   // One frame of flight: turned along the velocity, gravity, the step.
   void FlyStep(float t);
   void UpdateShadow();
+  // Position().y, without refreshing a root's world cache.
+  float Height() const;
   // A fireball's flame on child 1; null for every other kind.
   engine::ParticleSystem* Flame() const;
   bool IsUnitHit(int32_t layer) const;

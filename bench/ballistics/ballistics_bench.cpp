@@ -8,6 +8,7 @@
 #include "ballistics/trajectory_tools.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/render/trail_renderer.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "tests/ballistics/ballistics_world.h"
@@ -77,6 +78,38 @@ void BM_FrameWith300ProjectilesInFlight(benchmark::State& state) {
       static_cast<double>(relaunched) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FrameWith300ProjectilesInFlight)->Unit(benchmark::kMicrosecond);
+
+// The arrows' own per-frame work alone: 300 in flight high over an empty field, each one's
+// OnUpdate (the turn along its velocity, gravity, the step) and its trail's OnLateUpdate, called
+// directly, without the fixed steps, the routines or rendering; relaunched every second.
+void BM_FlightAndTrailUpdates(benchmark::State& state) {
+  engine::LogCapture quiet;
+  BallisticsWorld world;
+  const ProjectileData data = FixedData(ProjectileId::CastleArrow, 1, 1);
+  std::vector<Projectile*> flying;
+  auto start = [](int i) { return engine::Vec3{static_cast<float>(i % 20) - 10, 60, static_cast<float>(i % 7) - 3}; };
+  for (int i = 0; i < kProjectiles; ++i)
+    flying.push_back(&world.Launch(ProjectileId::CastleArrow, i % 2, start(i), LaunchVelocity(i % 2, i), data));
+  world.Step();
+  std::vector<engine::TrailRenderer*> trails;
+  for (Projectile* p : flying)
+    if (p->trailRenderer) trails.push_back(p->trailRenderer);
+  int frame = 0;
+  for (auto _ : state) {
+    for (Projectile* p : flying) p->OnUpdate();
+    for (engine::TrailRenderer* t : trails) t->OnLateUpdate();
+    if (++frame % 60 == 0) {
+      state.PauseTiming();
+      for (int i = 0; i < kProjectiles; ++i) {
+        flying[i]->Object().SetPosition(start(i));
+        flying[i]->InitializeProjectile(i % 2, LaunchVelocity(i % 2, i), &data, false);
+      }
+      state.ResumeTiming();
+    }
+  }
+  state.counters["trails"] = static_cast<double>(trails.size());
+}
+BENCHMARK(BM_FlightAndTrailUpdates)->Unit(benchmark::kMicrosecond);
 
 // The same frame without the arrows: what the targets, the castles and the frame loop cost on
 // their own, so the difference of the two update figures is the projectiles' own update.

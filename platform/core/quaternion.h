@@ -2,7 +2,9 @@
 // Euler angles apply z, then x, then y (roll, pitch, yaw) in world terms.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "platform/core/vector.h"
@@ -34,6 +36,10 @@ struct Quat {
   // as possible. A zero `forward` gives the identity.
   static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
   static Quat FromToRotation(Vec3 from, Vec3 to);
+  // FromToRotation's bits, for directions that mostly have unit length already (one normalised
+  // once, an axis turned by a unit rotation): normalised by NormalizedNearUnit, they are not
+  // divided by a length that comes out exactly 1, and the arc is normalised the same way.
+  static Quat FromToRotationNearUnit(Vec3 from, Vec3 to);
   static Quat Slerp(Quat a, Quat b, float t);
   static float Dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
   // Smallest angle in degrees between two rotations.
@@ -56,6 +62,9 @@ struct Quat {
     if (!(len > 1e-12f) || !std::isfinite(len)) return Identity();
     return {x / len, y / len, z / len, w / len};
   }
+  // Normalized()'s bits, quicker for a quaternion that is mostly of unit length already (a
+  // product of unit rotations): see NormalizedNearUnit(Vec3).
+  inline Quat NormalizedNearUnit() const;
   // Euler angles in degrees, each in [0, 360).
   Vec3 EulerAngles() const;
   bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
@@ -76,5 +85,34 @@ struct Quat {
   // for a constant angle.
   static HalfAngle SinCos(float radians);
 };
+
+namespace unit_length {
+using Lanes = float __attribute__((vector_size(16)));
+// A square sum of 1 or 1 + 2^-23, the two whose root is exactly 1 (their bits are adjacent).
+inline bool RootIsOne(float squareSum) { return std::bit_cast<uint32_t>(squareSum) - 0x3f800000u <= 1u; }
+}  // namespace unit_length
+
+// Vec3::Normalized()'s bits. A length that comes out exactly 1 is not divided by (v / 1 is v):
+// the square sums whose correctly rounded root is 1 are 1 and 1 + 2^-23 alone (1 - 2^-24, the
+// float below 1, has a root that rounds down to it), so the root is not taken for them either.
+// Any other length divides the components as one vector division, each lane the same IEEE
+// quotient as its own scalar division.
+inline Vec3 NormalizedNearUnit(Vec3 v) {
+  const float s = v.SqrLength();  // Length()'s square sum, in its order
+  if (unit_length::RootIsOne(s)) return v;
+  const float len = std::sqrt(s);
+  if (!(len > 1e-12f)) return Vec3{};
+  const unit_length::Lanes q = unit_length::Lanes{v.x, v.y, v.z, 0.0f} / len;
+  return {q[0], q[1], q[2]};
+}
+
+inline Quat Quat::NormalizedNearUnit() const {
+  const float s = x * x + y * y + z * z + w * w;  // Normalized()'s square sum, in its order
+  if (unit_length::RootIsOne(s)) return *this;    // a root of 1: finite, above 1e-12
+  const float len = std::sqrt(s);
+  if (!(len > 1e-12f) || !std::isfinite(len)) return Identity();
+  const unit_length::Lanes q = unit_length::Lanes{x, y, z, w} / len;
+  return {q[0], q[1], q[2], q[3]};
+}
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 #include "platform/render/trail_renderer.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/core/log.h"
 #include "platform/render/line_renderer.h"
@@ -28,7 +31,21 @@ void TrailRenderer::OnLateUpdate() {
   // Read without the world caches: the projectile's model and trail below its root then stay
   // stale, so its flight's moves stop at the root.
   const Vec3 p = Object().PositionLeavingCaches(placeMemo_);
-  if (count_ == 0 || Vec3::Distance(newest_, p) >= minVertexDistance_) PushPoint({p, now});
+  if (count_ == 0 || (newest_ - p).SqrLength() >= minVertexSquare_) PushPoint(p, now);
+}
+
+float TrailRenderer::SquareReaching(float distance) {
+  if (std::isnan(distance)) return distance;
+  // The square sums are +0 up to +inf (or NaN, which reaches nothing either way), and their
+  // bits rise with them: the least one whose root reaches the distance, found by its bits.
+  auto reaches = [distance](uint32_t bits) { return std::sqrt(std::bit_cast<float>(bits)) >= distance; };
+  uint32_t lo = 0, hi = std::bit_cast<uint32_t>(std::numeric_limits<float>::infinity());
+  if (reaches(lo)) return 0.0f;
+  while (hi - lo > 1) {  // reaches(hi), not reaches(lo)
+    const uint32_t mid = lo + (hi - lo) / 2;
+    (reaches(mid) ? hi : lo) = mid;
+  }
+  return std::bit_cast<float>(hi);
 }
 
 void TrailRenderer::DropExpired(double now) {
@@ -39,18 +56,20 @@ void TrailRenderer::DropExpired(double now) {
   if (count_ > 0) oldestTime_ = At(0).time;
 }
 
-void TrailRenderer::PushPoint(Point point) {
+void TrailRenderer::PushPoint(Vec3 position, double time) {
   if (count_ == ring_.size()) {
     // A point a frame for Time() seconds: 32 covers half a second at 60 frames a second.
     std::vector<Point> grown(ring_.empty() ? 32 : ring_.size() * 2);
     for (size_t i = 0; i < count_; ++i) grown[i] = At(i);
     ring_ = std::move(grown);
-    mask_ = ring_.size() - 1;
+    mask_ = static_cast<uint32_t>(ring_.size() - 1);
     head_ = 0;
   }
-  ring_[(head_ + count_) & mask_] = point;
-  if (count_ == 0) oldestTime_ = point.time;
-  newest_ = point.position;
+  Point& point = ring_[(head_ + count_) & mask_];
+  point.position = position;
+  point.time = time;
+  if (count_ == 0) oldestTime_ = time;
+  newest_ = position;
   ++count_;
 }
 

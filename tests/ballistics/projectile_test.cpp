@@ -103,6 +103,37 @@ TEST(Flight, EachFrameTurnsAndStepsTheProjectileExactlyAsTurningThenMovingWould)
   }
 }
 
+// The same on many shots high above the field, fast and slow, steep and flat, each flown for
+// a second: the frame's normalisations skip the division for lengths that come out exactly 1,
+// which about a third of the steps' directions and rotations miss by an ulp.
+TEST(Flight, EveryShotsFramesAreTheTurnThenTheMoveBitForBit) {
+  BallisticsWorld world;
+  const ProjectileData data = FixedData(ProjectileId::CastleArrow, 1, 1);
+  SceneObject* twin = world.World().CreateObject("Twin");
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1, 1);
+  auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  for (int shot = 0; shot < 40; ++shot) {
+    const Vec3 velocity = Vec3{u(rng), u(rng), u(rng)} * (shot % 2 ? 25.0f : 4.0f);
+    Projectile& p = world.Launch(ProjectileId::CastleArrow, shot % 2, {u(rng) * 5, 40, u(rng) * 3}, velocity, data);
+    for (int frame = 0; frame < 60; ++frame) {
+      // The very bits: SetRotation would normalise the rotation once more.
+      twin->SetLocalPoseNormalized(p.Object().Position(), p.Object().Rotation(), Vec3::One());
+      Vec3 v = p.currentVelocity;
+      twin->SetRight(v);
+      v.y += GVar::projectileGravity * engine::Time::DeltaTime();
+      twin->Translate(v * engine::Time::DeltaTime());
+      world.Step(1);
+      ASSERT_FALSE(p.alreadyCollided) << "shot " << shot;
+      ASSERT_TRUE(sameBits(p.Object().Position(), twin->Position())) << "shot " << shot << ", frame " << frame;
+      ASSERT_TRUE(sameBits(p.Object().Rotation(), twin->Rotation())) << "shot " << shot << ", frame " << frame;
+    }
+    p.alreadyCollided = true;
+    p.ResetVariables();
+    p.Object().SetActive(false);
+  }
+}
+
 TEST(Flight, AProjectileThatFallsThroughTheGroundEnds) {
   BallisticsWorld world;
   const ProjectileData data = FixedData(ProjectileId::CastleArrow, 1, 1);

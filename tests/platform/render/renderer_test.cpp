@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
@@ -228,6 +231,36 @@ TEST(TrailRenderer, KeepsEveryLivePointWhileItsStorageWrapsAndGrows) {
   trail->SetTime(0.3f);
   fly(1);
   EXPECT_NEAR(trail->PointCount(), steady, 1) << "the oldest go first, whatever their place in storage";
+}
+
+// A trail drops a point by comparing the square of the step with SquareReaching(the minimum)
+// instead of its root with the minimum: the two compares must agree for every step, those at
+// the boundary above all, for any minimum (tiny, huge, zero, negative, infinite, NaN).
+TEST(TrailRenderer, TheSquaredStepCompareAgreesWithTheDistanceCompare) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-1, 1);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float minimums[] = {0.1f, 0.05f, 0.3333f, 1, 7.5f, 1e-20f, 1e-40f, 1.8446743e19f, 3e30f,
+                            std::numeric_limits<float>::max(), inf, 0.0f, -0.0f, -1, std::nanf("")};
+  for (const float m : minimums) {
+    const float threshold = TrailRenderer::SquareReaching(m);
+    std::vector<float> squares{0.0f, inf, std::nanf(""), std::numeric_limits<float>::denorm_min()};
+    for (float near : {m * m, threshold}) {
+      float s = near;
+      for (int i = 0; i < 4; ++i) s = std::nextafter(s, 0.0f);
+      for (int i = 0; i < 9; ++i, s = std::nextafter(s, inf)) squares.push_back(s);
+    }
+    for (const float s : squares) {
+      EXPECT_EQ(s >= threshold, std::sqrt(s) >= m) << "minimum " << m << ", square " << s;
+    }
+  }
+  // Steps of a trail's size, made the way the trail makes them, against its 0.1 default.
+  const float threshold = TrailRenderer::SquareReaching(0.1f);
+  for (int i = 0; i < 200000; ++i) {
+    const Vec3 a{u(rng) * 20, u(rng) * 5, u(rng) * 10};
+    const Vec3 b = a + Vec3{u(rng), u(rng), u(rng)} * 0.0578f;
+    ASSERT_EQ((a - b).SqrLength() >= threshold, Vec3::Distance(a, b) >= 0.1f) << i;
+  }
 }
 
 TEST(Camera, ProjectsTheCentreAndRaysBackThroughIt) {
