@@ -188,11 +188,18 @@ class World {
   void RunStartPhase();
   void RunFixedSteps();
   // Runs the hook of every entry switched on and without the `kAsleep` bit.
+  // A list's slots and behaviours again, each in its own dense array: the loop reads 4 bytes
+  // an entry to pass over one and 8 more to run it, and the entry itself only for its turn.
+  struct TurnMirror {
+    std::vector<uint32_t> slots;         // list[i].slot, by i
+    std::vector<Behaviour*> behaviours;  // list[i].behaviour, by i
+  };
   template <uint8_t kAsleep, class Hook>
-  void RunBehaviourList(const std::vector<Scheduled>& list, const std::vector<uint32_t>& slots, const char* hookName,
-                        Hook hook);
-  // The lists' slots again, each in its own dense array: the loop reads 4 bytes an entry
-  // to pass over one, and the entry itself only to run it.
+  void RunBehaviourList(const std::vector<Scheduled>& list, const TurnMirror& turns, const char* hookName, Hook hook);
+  template <uint8_t kAsleep>
+  void Finish() {
+    if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = nullptr;
+  }
   void MirrorSlots();
   void SortScheduled();
   void SleepUpdates(Behaviour* b, float wakeWithin);
@@ -244,7 +251,7 @@ class World {
   std::vector<Behaviour*> pendingStart_, startBatch_;
   std::vector<Scheduled> updateList_, lateList_;
   bool updateListDirty_ = false;
-  std::vector<uint32_t> updateSlots_, lateSlots_;  // list[i].slot, by i
+  TurnMirror updateTurns_, lateTurns_;
   bool slotsDirty_ = false;
   std::vector<uint8_t> scheduledState_;  // by Behaviour::scheduledSlot_
   std::vector<uint32_t> freeScheduledSlots_;
