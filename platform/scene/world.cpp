@@ -29,9 +29,6 @@ void Guarded(const char* hook, Behaviour* b, F&& f) {
 }
 
 using WallClock = std::chrono::steady_clock;
-double MicrosSince(WallClock::time_point start) {
-  return std::chrono::duration<double, std::micro>(WallClock::now() - start).count();
-}
 }  // namespace
 
 World::World()
@@ -304,8 +301,12 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.scenes);
 
   phase_ = FramePhase::Start;
-  RunStartPhase();
-  phaseDone(profile_.start);
+  if (pendingStart_.empty()) {
+    profile_.start = 0;  // nothing to start: the clock is not read for a phase that did nothing
+  } else {
+    RunStartPhase();
+    phaseDone(profile_.start);
+  }
 
   phase_ = FramePhase::Fixed;
   RunFixedSteps();
@@ -339,7 +340,8 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.destroy);
 
   phase_ = FramePhase::Idle;
-  profile_.total = MicrosSince(frameStart);
+  // The frame ends where its last phase did.
+  profile_.total = std::chrono::duration<double, std::micro>(t - frameStart).count();
   g_current = before ? before : this;
 }
 

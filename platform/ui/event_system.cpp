@@ -374,7 +374,7 @@ void EventSystem::Release(PointerState& p, Vec2 position, bool allowClick) {
   p.drag = {};
 }
 
-void EventSystem::ProcessFrame() {
+void EventSystem::ProcessFrameNow() {
   int64_t frame = world_.GetClock().frameCount;
   if (frame == processedFrame_ || processing_) return;
   processing_ = true;

@@ -72,8 +72,11 @@ class EventSystem : public System, public UiDrawSource {
 
   // The screen size the last layout used (pixels).
   Vec2 ScreenSize() const { return screen_; }
-  // Processes this frame's pointers (once per frame; later calls return at once).
-  void ProcessFrame();
+  // Processes this frame's pointers (once per frame; later calls return at once, without a
+  // call: every canvas's per-frame hook asks, health bars by the hundred).
+  void ProcessFrame() {
+    if (world_.GetClock().frameCount != processedFrame_ && !processing_) ProcessFrameNow();
+  }
   // Lays every canvas out now for a screen of `screen` pixels.
   void UpdateLayout(Vec2 screen);
 
@@ -132,6 +135,7 @@ class EventSystem : public System, public UiDrawSource {
     ObjectHandle hover, pressRaw, press, drag;
   };
 
+  void ProcessFrameNow();
   void Visit(SceneObject& object, const RectTransform::Frame& parent, bool isRoot, std::vector<Entry>& out);
   // Brings the record of what a root canvas's layout and panel depend on up to date; false
   // when anything in it changed (or there was none). Screen canvases leave their images'

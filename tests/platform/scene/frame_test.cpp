@@ -430,3 +430,19 @@ TEST(Frame, NewcomersTakeTheirPlaceByOrderAndReuseTheStateOfFreedOnes) {
     alive.front().object->SetActive(true);
   }
 }
+
+TEST(Frame, TheProfilesPhasesAddUpToTheFrameAndAnIdleStartPhaseCostsNothing) {
+  // The frame's total is where its last phase ended, so the phases share it out whole; a frame
+  // with nothing to start reads no clock for the start phase and reports it as 0.
+  Journal j;
+  World world;
+  world.CreateObject("a")->AddBehaviour<Recorder>(j, "a");
+  for (int frame = 0; frame < 3; ++frame) {
+    world.Step(0.01f);
+    const FrameProfile& p = world.Profile();
+    const double sum = p.input + p.scenes + p.start + p.fixed + p.update + p.routines + p.late + p.render +
+                       p.endOfFrame + p.destroy;
+    EXPECT_NEAR(p.total, sum, 1e-6 * std::max(1.0, p.total)) << "frame " << frame;
+    if (frame > 0) EXPECT_EQ(p.start, 0) << "frame " << frame;
+  }
+}
