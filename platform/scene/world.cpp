@@ -315,6 +315,7 @@ void World::Step(float unscaledSeconds) {
   phase_ = FramePhase::Update;
   SortScheduled();
   WakeDueSleepers();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->UpdateBegins(*this);
   RunBehaviourList<kUpdateAsleep>(updateList_, updateTurns_, "OnUpdate", [](Behaviour* b) { b->OnUpdate(); });
   phaseDone(profile_.update);
 

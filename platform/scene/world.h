@@ -7,7 +7,7 @@
 //   3. start       OnStart of behaviours that have not had it, by execution order
 //   4. fixed       as many fixed steps as the scaled time allows (systems' FixedStep:
 //                  physics contact begin / stay callbacks)
-//   5. update      OnUpdate, by execution order
+//   5. update      systems' UpdateBegins, then OnUpdate by execution order
 //   6. routines    routines whose wait is over
 //   7. late        OnLateUpdate, by execution order
 //   8. render      systems' Render
@@ -44,6 +44,8 @@ class System {
   System& operator=(const System&) = delete;
   virtual ~System();
   virtual void FixedStep(World&) {}
+  // The update phase is about to run its behaviours (sleepers due this frame are awake).
+  virtual void UpdateBegins(World&) {}
   virtual void Render(World&) {}
   // A scene object is about to be freed (after its behaviours' OnDestroy).
   virtual void ObjectFreed(SceneObject&) {}

@@ -151,7 +151,7 @@ void Canvas::OnDestroy() {
 
 void Canvas::OnUpdate() {
   // Registration retried: the EventSystem may have been added to the world after us.
-  if (system_ || TryRegister()) system_->ProcessFrame();
+  if ((system_ || TryRegister()) && system_->ProcessFrameFor(this)) SleepUpdates();
 }
 
 }  // namespace engine

@@ -17,7 +17,8 @@
 //
 // Canvases also drive the interface input: their per-frame hook runs first of all
 // (kExecutionOrder below) and has the EventSystem process this frame's pointers, so game
-// behaviours see pointer-over-interface answers for the current frame.
+// behaviours see pointer-over-interface answers for the current frame. The first canvas to do so leads;
+// the others' hooks find the work done and sleep while it leads (EventSystem::ProcessFrameFor).
 #pragma once
 
 #include <cstdint>

@@ -77,10 +77,26 @@ class EventSystem : public System, public UiDrawSource {
   void ProcessFrame() {
     if (world_.GetClock().frameCount != processedFrame_ && !processing_) ProcessFrameNow();
   }
+  // A canvas's per-frame hook: processes this frame's pointers, or answers true when the hook
+  // of another canvas, whose turn comes earlier, already did this frame. That one, the leader,
+  // then runs first in every frame, so the asking canvas's hook has nothing to do while it
+  // leads, and sleeps (health bars by the hundred cost the update loop nothing). Every sleeping
+  // canvas wakes when the leader leaves, will miss its turn (marked for destruction before the
+  // update phase) or this system goes; the first to run then leads.
+  bool ProcessFrameFor(const Canvas* canvas) {
+    const int64_t frame = world_.GetClock().frameCount;
+    if (frame == processedFrame_ || processing_)
+      return !processing_ && leaderFrame_ == frame && leader_ && leader_ != canvas;
+    leader_ = canvas;
+    leaderFrame_ = frame;
+    ProcessFrameNow();
+    return false;
+  }
   // Lays every canvas out now for a screen of `screen` pixels.
   void UpdateLayout(Vec2 screen);
 
   // System
+  void UpdateBegins(World& world) override;
   void Render(World& world) override;
   void ObjectFreed(SceneObject& object) override;
   // UiDrawSource
@@ -205,6 +221,9 @@ class EventSystem : public System, public UiDrawSource {
   float dragThreshold_ = kDefaultDragThreshold;
   Vec2 screen_;
   int64_t processedFrame_ = -2;
+  const Canvas* leader_ = nullptr;  // the canvas whose hook last processed a frame's pointers
+  int64_t leaderFrame_ = -2;        // the frame it did so in
+  void WakeCanvases();
   int64_t drawLayoutFrame_ = -2;
   bool processing_ = false;
   uint64_t nextSequence_ = 1;
