@@ -34,7 +34,7 @@ using WallClock = std::chrono::steady_clock;
 World::World()
     : scenes_(std::make_unique<SceneManager>(*this)), templates_(std::make_unique<TemplateLibrary>(*this)) {
   previousCurrent_ = g_current;
-  g_current = this;
+  SetCurrent(this);
 }
 
 System::~System() {
@@ -43,17 +43,20 @@ System::~System() {
 
 World::~World() {
   World* before = g_current;
-  g_current = this;  // hooks running during teardown read this world
+  SetCurrent(this);  // hooks running during teardown read this world
   DestroyAllObjects(false);
   routines_.Clear();
   for (System* s : systems_) s->world_ = nullptr;
   for (TransformWatch* w : watches_)
     if (w) w->world_ = nullptr;
-  g_current = before == this ? previousCurrent_ : before;
+  SetCurrent(before == this ? previousCurrent_ : before);
 }
 
 World* World::Current() { return g_current; }
-void World::MakeCurrent() { g_current = this; }
+void World::SetCurrent(World* world) {
+  g_current = world;
+  time_detail::currentClock = world ? &world->clock_ : &time_detail::fallbackClock;
+}
 
 // ---------------------------------------------------------------- objects
 
@@ -272,7 +275,7 @@ void World::DisableBehaviour(Behaviour* b) {
 
 void World::Step(float unscaledSeconds) {
   World* before = g_current;
-  g_current = this;
+  SetCurrent(this);
   auto frameStart = WallClock::now();
   auto t = frameStart;
   auto phaseDone = [&](double& slot) {
@@ -343,7 +346,7 @@ void World::Step(float unscaledSeconds) {
   phase_ = FramePhase::Idle;
   // The frame ends where its last phase did.
   profile_.total = std::chrono::duration<double, std::micro>(t - frameStart).count();
-  g_current = before ? before : this;
+  SetCurrent(before ? before : this);
 }
 
 void World::RunFrames(int frames, float unscaledSeconds) {

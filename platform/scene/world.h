@@ -28,6 +28,7 @@
 #include "platform/scene/hook_hold.h"
 #include "platform/scene/routine_scheduler.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 
 namespace engine {
 
@@ -73,7 +74,7 @@ class World {
 
   // The world whose clock Time reads and whose objects statics such as Input serve.
   static World* Current();
-  void MakeCurrent();
+  void MakeCurrent() { SetCurrent(this); }
 
   // --- frames
   // Runs one frame that lasted `unscaledSeconds` of real time.
@@ -138,16 +139,7 @@ class World {
   static constexpr int kDeltaLogFrames = 4096;
 
   // --- clock (read through Time)
-  struct Clock {
-    double scaledTime = 0, unscaledTime = 0, fixedTime = 0;
-    float deltaTime = 0, unscaledDeltaTime = 0;
-    float timeScale = 1;
-    float fixedDeltaTime = 0.01333f;
-    float maximumDeltaTime = 0.15f;
-    int fixedStepsThisFrame = 0;
-    int64_t frameCount = -1;
-    bool inFixedStep = false;
-  };
+  using Clock = FrameClock;
   Clock& GetClock() { return clock_; }
   const Clock& GetClock() const { return clock_; }
 
@@ -187,6 +179,8 @@ class World {
     bool operator<(const WakeUp& o) const { return at > o.at; }  // a min-heap under std::push_heap
   };
 
+  // The world Current() answers, and the clock Time reads with it.
+  static void SetCurrent(World* world);
   void RunStartPhase();
   void RunFixedSteps();
   // Runs the hook of every entry switched on and without the `kAsleep` bit.

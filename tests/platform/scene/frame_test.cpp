@@ -446,3 +446,37 @@ TEST(Frame, TheProfilesPhasesAddUpToTheFrameAndAnIdleStartPhaseCostsNothing) {
     if (frame > 0) EXPECT_EQ(p.start, 0) << "frame " << frame;
   }
 }
+
+TEST(Frame, TimeReadsTheClockOfTheCurrentWorldAsWorldsComeAndGo) {
+  // Time reads a clock the worlds hand over whenever the current world changes: made, made
+  // current, stepped while another is current, destroyed (back to the one before, or to a
+  // fallback clock when none is left).
+  {
+    World a;
+    Time::SetTimeScale(0.5f);
+    {
+      World b;  // a new world is current at once
+      EXPECT_EQ(Time::TimeScale(), 1.0f);
+      Time::SetTimeScale(2.0f);
+      a.MakeCurrent();
+      EXPECT_EQ(Time::TimeScale(), 0.5f);
+      b.Step(0.1f);  // current while it runs; the one before is current again after
+      EXPECT_EQ(Time::TimeScale(), 0.5f);
+      EXPECT_EQ(Time::FrameCount(), 0);
+      EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.0f);
+      b.MakeCurrent();
+      EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.2f);
+      a.MakeCurrent();
+      a.Step(0.1f);
+      a.Step(0.1f);
+      EXPECT_EQ(Time::FrameCount(), 1);
+      EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.05f);
+      b.MakeCurrent();
+    }
+    EXPECT_EQ(World::Current(), &a);  // b went while current: the one before it
+    EXPECT_EQ(Time::TimeScale(), 0.5f);
+  }
+  EXPECT_EQ(World::Current(), nullptr);
+  EXPECT_EQ(Time::FrameCount(), 0);  // the fallback clock has no frames
+  EXPECT_FLOAT_EQ(Time::FixedDeltaTime(), Time::kDefaultFixedDeltaTime);
+}
