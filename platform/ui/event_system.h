@@ -85,8 +85,8 @@ class EventSystem : public System, public UiDrawSource {
   // update phase) or this system goes; the first to run then leads.
   bool ProcessFrameFor(const Canvas* canvas) {
     const int64_t frame = world_.GetClock().frameCount;
-    if (frame == processedFrame_ || processing_)
-      return !processing_ && leaderFrame_ == frame && leader_ && leader_ != canvas;
+    if (frame == processedFrame_ || processing_)  // sleepers need UpdateBegins to wake them
+      return !processing_ && leaderFrame_ == frame && leader_ && leader_ != canvas && AddedTo() == &world_;
     leader_ = canvas;
     leaderFrame_ = frame;
     ProcessFrameNow();
