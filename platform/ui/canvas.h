@@ -81,6 +81,8 @@ class Canvas : public Behaviour {
  private:
   friend class EventSystem;
   bool TryRegister();
+  // EffectiveScale for the pixels PixelRect gave (RefreshFrame has them already).
+  float ScaleFor(const UiRect& pixels) const;
 
   // What the EventSystem last saw of a root canvas, to tell whether the layout and the
   // panel it handed the renderer still hold. One node per object below it (itself first,
