@@ -89,6 +89,7 @@ void RoutineScheduler::Free(uint32_t index) {
     h = parent;
   }
   if (e.owner && e.owner->routineCount_ > 0) --e.owner->routineCount_;
+  if (e.wait == WaitKind::EndOfFrame) --endOfFrameWaits_;
   uint32_t generation = e.generation + 1;
   e = Entry{};
   e.generation = generation == 0 ? 1 : generation;  // 0 means "no routine"
@@ -140,6 +141,8 @@ void RoutineScheduler::Resume(uint32_t index) {
       continue;  // the child runs at once up to its first wait
     }
     e.startFrame = routine_detail::FrameNow();  // the frame of this suspension
+    if (e.wait == WaitKind::EndOfFrame) --endOfFrameWaits_;
+    if (p.wait == WaitKind::EndOfFrame) ++endOfFrameWaits_;
     e.wait = p.wait;
     e.waitUntil = p.waitUntil;
     e.waitFrame = p.waitFrame;
@@ -172,6 +175,7 @@ void RoutineScheduler::ResumeTimed(int64_t frame, double scaledTime, double unsc
 }
 
 void RoutineScheduler::ResumeEndOfFrame() {
+  if (endOfFrameWaits_ == 0) return;
   size_t count = entries_.size();
   for (uint32_t i = 0; i < count; ++i) {
     Entry& e = entries_[i];

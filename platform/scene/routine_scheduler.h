@@ -56,6 +56,9 @@ class RoutineScheduler {
   std::vector<Entry> entries_;
   std::vector<uint32_t> free_;
   size_t running_ = 0;
+  // Running entries whose wait is the end of the frame: without any, that pass has nothing to
+  // resume (only a resume makes a new one) and does not look at the entries.
+  size_t endOfFrameWaits_ = 0;
 };
 
 }  // namespace engine

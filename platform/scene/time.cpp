@@ -8,24 +8,8 @@
 
 namespace engine {
 namespace {
-World::Clock g_fallback;  // read when no world exists, so Time never dereferences null
-
-World::Clock& ClockNow() {
-  World* w = World::Current();
-  return w ? w->GetClock() : g_fallback;
-}
+FrameClock& ClockNow() { return *time_detail::currentClock; }
 }  // namespace
-
-float Time::DeltaTime() { return ClockNow().deltaTime; }
-float Time::UnscaledDeltaTime() { return ClockNow().unscaledDeltaTime; }
-double Time::TimeSinceStart() { return ClockNow().scaledTime; }
-double Time::UnscaledTimeSinceStart() { return ClockNow().unscaledTime; }
-float Time::TimeScale() { return ClockNow().timeScale; }
-float Time::FixedDeltaTime() { return ClockNow().fixedDeltaTime; }
-float Time::MaximumDeltaTime() { return ClockNow().maximumDeltaTime; }
-int Time::FixedStepsThisFrame() { return ClockNow().fixedStepsThisFrame; }
-int64_t Time::FrameCount() { return ClockNow().frameCount < 0 ? 0 : ClockNow().frameCount; }
-bool Time::InFixedStep() { return ClockNow().inFixedStep; }
 
 void Time::SetTimeScale(float scale) {
   if (!std::isfinite(scale) || scale < 0) {

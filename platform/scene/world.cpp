@@ -29,15 +29,12 @@ void Guarded(const char* hook, Behaviour* b, F&& f) {
 }
 
 using WallClock = std::chrono::steady_clock;
-double MicrosSince(WallClock::time_point start) {
-  return std::chrono::duration<double, std::micro>(WallClock::now() - start).count();
-}
 }  // namespace
 
 World::World()
     : scenes_(std::make_unique<SceneManager>(*this)), templates_(std::make_unique<TemplateLibrary>(*this)) {
   previousCurrent_ = g_current;
-  g_current = this;
+  SetCurrent(this);
 }
 
 System::~System() {
@@ -46,17 +43,20 @@ System::~System() {
 
 World::~World() {
   World* before = g_current;
-  g_current = this;  // hooks running during teardown read this world
+  SetCurrent(this);  // hooks running during teardown read this world
   DestroyAllObjects(false);
   routines_.Clear();
   for (System* s : systems_) s->world_ = nullptr;
   for (TransformWatch* w : watches_)
     if (w) w->world_ = nullptr;
-  g_current = before == this ? previousCurrent_ : before;
+  SetCurrent(before == this ? previousCurrent_ : before);
 }
 
 World* World::Current() { return g_current; }
-void World::MakeCurrent() { g_current = this; }
+void World::SetCurrent(World* world) {
+  g_current = world;
+  time_detail::currentClock = world ? &world->clock_ : &time_detail::fallbackClock;
+}
 
 // ---------------------------------------------------------------- objects
 
@@ -275,7 +275,7 @@ void World::DisableBehaviour(Behaviour* b) {
 
 void World::Step(float unscaledSeconds) {
   World* before = g_current;
-  g_current = this;
+  SetCurrent(this);
   auto frameStart = WallClock::now();
   auto t = frameStart;
   auto phaseDone = [&](double& slot) {
@@ -304,8 +304,12 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.scenes);
 
   phase_ = FramePhase::Start;
-  RunStartPhase();
-  phaseDone(profile_.start);
+  if (pendingStart_.empty()) {
+    profile_.start = 0;  // nothing to start: the clock is not read for a phase that did nothing
+  } else {
+    RunStartPhase();
+    phaseDone(profile_.start);
+  }
 
   phase_ = FramePhase::Fixed;
   RunFixedSteps();
@@ -314,7 +318,8 @@ void World::Step(float unscaledSeconds) {
   phase_ = FramePhase::Update;
   SortScheduled();
   WakeDueSleepers();
-  RunBehaviourList<kUpdateAsleep>(updateList_, updateSlots_, "OnUpdate", [](Behaviour* b) { b->OnUpdate(); });
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->UpdateBegins(*this);
+  RunBehaviourList<kUpdateAsleep>(updateList_, updateTurns_, "OnUpdate", [](Behaviour* b) { b->OnUpdate(); });
   phaseDone(profile_.update);
 
   phase_ = FramePhase::Routines;
@@ -322,7 +327,7 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.routines);
 
   phase_ = FramePhase::Late;
-  RunBehaviourList<kLateAsleep>(lateList_, lateSlots_, "OnLateUpdate", [](Behaviour* b) { b->OnLateUpdate(); });
+  RunBehaviourList<kLateAsleep>(lateList_, lateTurns_, "OnLateUpdate", [](Behaviour* b) { b->OnLateUpdate(); });
   phaseDone(profile_.late);
 
   phase_ = FramePhase::Render;
@@ -339,8 +344,9 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.destroy);
 
   phase_ = FramePhase::Idle;
-  profile_.total = MicrosSince(frameStart);
-  g_current = before ? before : this;
+  // The frame ends where its last phase did.
+  profile_.total = std::chrono::duration<double, std::micro>(t - frameStart).count();
+  SetCurrent(before ? before : this);
 }
 
 void World::RunFrames(int frames, float unscaledSeconds) {
@@ -431,45 +437,60 @@ void World::SortScheduled() {
 }
 
 void World::MirrorSlots() {
-  auto mirror = [](const std::vector<Scheduled>& list, std::vector<uint32_t>& slots) {
-    slots.resize(list.size());
-    for (size_t i = 0; i < list.size(); ++i) slots[i] = list[i].slot;
+  auto mirror = [](const std::vector<Scheduled>& list, TurnMirror& turns) {
+    turns.slots.resize(list.size());
+    turns.behaviours.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      turns.slots[i] = list[i].slot;
+      turns.behaviours[i] = list[i].behaviour;
+    }
   };
-  mirror(updateList_, updateSlots_);
-  mirror(lateList_, lateSlots_);
+  mirror(updateList_, updateTurns_);
+  mirror(lateList_, lateTurns_);
   slotsDirty_ = false;
 }
 
 template <uint8_t kAsleep, class Hook>
-void World::RunBehaviourList(const std::vector<Scheduled>& list, const std::vector<uint32_t>& slotList,
-                             const char* hookName, Hook hook) {
-  // Entries are only added in the start phase and removed in the destroy phase, so the
+void World::RunBehaviourList(const std::vector<Scheduled>& list, const TurnMirror& turns, const char* hookName,
+                             Hook hook) {
+  // Entries are only added in the start phase and removed in the destroy phase (a tree
+  // freed mid-frame, a failed template's or a cancelled load's, was never started), so the
   // list (and the state array) is stable while it runs; the states change as hooks switch
   // behaviours on and off or wake them, and each entry reads its state when its turn comes.
   if (slotsDirty_) MirrorSlots();
   const uint8_t* state = scheduledState_.data();
-  const uint32_t* slots = slotList.data();
+  const uint32_t* slots = turns.slots.data();
+  Behaviour* const* behaviours = turns.behaviours.data();
+  const size_t count = list.size();
   // The behaviour some entries on is fetched while the hooks before it run: its first read is
   // the loop's main cost.
   constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (i + kAhead < list.size() && (state[slots[i + kAhead]] & (kEnabledCalled | kAsleep)) == kEnabledCalled)
-      __builtin_prefetch(list[i + kAhead].behaviour);
-    const uint8_t s = state[slots[i]];
-    if ((s & (kEnabledCalled | kAsleep)) != kEnabledCalled) {  // disabled, inactive or asleep
+  auto runs = [&](size_t at) { return (state[slots[at]] & (kEnabledCalled | kAsleep)) == kEnabledCalled; };
+  size_t i = 0;
+  while (i < count) {
+    // Passes over the entries that do not run in a loop of their own, which calls nothing, so
+    // what it reads stays in registers; a sleeper in a frame with marks leaves it to be looked at.
+    uint8_t s;
+    for (;;) {
+      if (i + kAhead < count && runs(i + kAhead)) __builtin_prefetch(behaviours[i + kAhead]);
+      s = state[slots[i]];
+      if ((s & (kEnabledCalled | kAsleep)) == kEnabledCalled) break;
+      if (kAsleep == kUpdateAsleep && (s & kUpdateAsleep) && AnyMarkedForDestruction()) break;
+      if (++i == count) return Finish<kAsleep>();
+    }
+    Behaviour* b = behaviours[i];
+    const size_t at = i++;
+    if ((s & (kEnabledCalled | kAsleep)) != kEnabledCalled) {
       // A sleeper marked for destruction before its turn would not have run this frame.
-      if (kAsleep == kUpdateAsleep && (s & kUpdateAsleep) && AnyMarkedForDestruction() &&
-          list[i].behaviour->object_->IsDestroyed())
-        WakeUpdates(list[i].behaviour, clock_.frameCount - 1);
+      if (b->object_->IsDestroyed()) WakeUpdates(b, clock_.frameCount - 1);
       continue;
     }
-    const Scheduled& entry = list[i];
-    Behaviour* b = entry.behaviour;
     if (AnyMarkedForDestruction() && b->object_->IsDestroyed()) continue;
-    if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = &entry;
+    if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = &list[at];
     Guarded(hookName, b, [&] { hook(b); });
+    assert(list.size() == count && "a per-frame list changed while it ran");
   }
-  if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = nullptr;
+  Finish<kAsleep>();
 }
 
 // ---------------------------------------------------------------- sleeping behaviours

@@ -7,7 +7,7 @@
 //   3. start       OnStart of behaviours that have not had it, by execution order
 //   4. fixed       as many fixed steps as the scaled time allows (systems' FixedStep:
 //                  physics contact begin / stay callbacks)
-//   5. update      OnUpdate, by execution order
+//   5. update      systems' UpdateBegins, then OnUpdate by execution order
 //   6. routines    routines whose wait is over
 //   7. late        OnLateUpdate, by execution order
 //   8. render      systems' Render
@@ -28,6 +28,7 @@
 #include "platform/scene/hook_hold.h"
 #include "platform/scene/routine_scheduler.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 
 namespace engine {
 
@@ -44,6 +45,8 @@ class System {
   System& operator=(const System&) = delete;
   virtual ~System();
   virtual void FixedStep(World&) {}
+  // The update phase is about to run its behaviours (sleepers due this frame are awake).
+  virtual void UpdateBegins(World&) {}
   virtual void Render(World&) {}
   // A scene object is about to be freed (after its behaviours' OnDestroy).
   virtual void ObjectFreed(SceneObject&) {}
@@ -71,7 +74,7 @@ class World {
 
   // The world whose clock Time reads and whose objects statics such as Input serve.
   static World* Current();
-  void MakeCurrent();
+  void MakeCurrent() { SetCurrent(this); }
 
   // --- frames
   // Runs one frame that lasted `unscaledSeconds` of real time.
@@ -136,16 +139,7 @@ class World {
   static constexpr int kDeltaLogFrames = 4096;
 
   // --- clock (read through Time)
-  struct Clock {
-    double scaledTime = 0, unscaledTime = 0, fixedTime = 0;
-    float deltaTime = 0, unscaledDeltaTime = 0;
-    float timeScale = 1;
-    float fixedDeltaTime = 0.01333f;
-    float maximumDeltaTime = 0.15f;
-    int fixedStepsThisFrame = 0;
-    int64_t frameCount = -1;
-    bool inFixedStep = false;
-  };
+  using Clock = FrameClock;
   Clock& GetClock() { return clock_; }
   const Clock& GetClock() const { return clock_; }
 
@@ -185,14 +179,23 @@ class World {
     bool operator<(const WakeUp& o) const { return at > o.at; }  // a min-heap under std::push_heap
   };
 
+  // The world Current() answers, and the clock Time reads with it.
+  static void SetCurrent(World* world);
   void RunStartPhase();
   void RunFixedSteps();
   // Runs the hook of every entry switched on and without the `kAsleep` bit.
+  // A list's slots and behaviours again, each in its own dense array: the loop reads 4 bytes
+  // an entry to pass over one and 8 more to run it, and the entry itself only for its turn.
+  struct TurnMirror {
+    std::vector<uint32_t> slots;         // list[i].slot, by i
+    std::vector<Behaviour*> behaviours;  // list[i].behaviour, by i
+  };
   template <uint8_t kAsleep, class Hook>
-  void RunBehaviourList(const std::vector<Scheduled>& list, const std::vector<uint32_t>& slots, const char* hookName,
-                        Hook hook);
-  // The lists' slots again, each in its own dense array: the loop reads 4 bytes an entry
-  // to pass over one, and the entry itself only to run it.
+  void RunBehaviourList(const std::vector<Scheduled>& list, const TurnMirror& turns, const char* hookName, Hook hook);
+  template <uint8_t kAsleep>
+  void Finish() {
+    if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = nullptr;
+  }
   void MirrorSlots();
   void SortScheduled();
   void SleepUpdates(Behaviour* b, float wakeWithin);
@@ -244,7 +247,7 @@ class World {
   std::vector<Behaviour*> pendingStart_, startBatch_;
   std::vector<Scheduled> updateList_, lateList_;
   bool updateListDirty_ = false;
-  std::vector<uint32_t> updateSlots_, lateSlots_;  // list[i].slot, by i
+  TurnMirror updateTurns_, lateTurns_;
   bool slotsDirty_ = false;
   std::vector<uint8_t> scheduledState_;  // by Behaviour::scheduledSlot_
   std::vector<uint32_t> freeScheduledSlots_;

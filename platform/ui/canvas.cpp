@@ -77,20 +77,22 @@ UiRect Canvas::PixelRect(Vec2 screen) const {
   return {0, 0, screen.x, screen.y};
 }
 
-float Canvas::EffectiveScale(Vec2 screen) const {
+float Canvas::EffectiveScale(Vec2 screen) const { return ScaleFor(PixelRect(screen)); }
+
+float Canvas::ScaleFor(const UiRect& pixels) const {
   float s = scaleFactor_;
   if (const size_t count = Object().Behaviours().size(); count != scalerLookupCount_) {
     scaler_ = Object().GetBehaviour<CanvasScaler>();
     scalerLookupCount_ = count;
   }
   if (const CanvasScaler* scaler = scaler_; scaler && scaler->Enabled())
-    s = scaler->ComputeScale(PixelRect(screen).Size());
+    s = scaler->ComputeScale(pixels.Size());
   return std::isfinite(s) && s > 1e-6f ? s : 1.0f;
 }
 
 void Canvas::RefreshFrame(Vec2 screen) {
   UiRect px = PixelRect(screen);
-  float s = EffectiveScale(screen);
+  float s = ScaleFor(px);
   RectTransform::Frame f;
   f.rect = {-px.width / (2 * s), -px.height / (2 * s), px.width / s, px.height / s};
   Vec2 centre = px.Center();
@@ -151,7 +153,7 @@ void Canvas::OnDestroy() {
 
 void Canvas::OnUpdate() {
   // Registration retried: the EventSystem may have been added to the world after us.
-  if (TryRegister()) system_->ProcessFrame();
+  if ((system_ || TryRegister()) && system_->ProcessFrameFor(this)) SleepUpdates();
 }
 
 }  // namespace engine

@@ -17,7 +17,8 @@
 //
 // Canvases also drive the interface input: their per-frame hook runs first of all
 // (kExecutionOrder below) and has the EventSystem process this frame's pointers, so game
-// behaviours see pointer-over-interface answers for the current frame.
+// behaviours see pointer-over-interface answers for the current frame. The first canvas to do so leads;
+// the others' hooks find the work done and sleep while it leads (EventSystem::ProcessFrameFor).
 #pragma once
 
 #include <cstdint>
@@ -80,6 +81,8 @@ class Canvas : public Behaviour {
  private:
   friend class EventSystem;
   bool TryRegister();
+  // EffectiveScale for the pixels PixelRect gave (RefreshFrame has them already).
+  float ScaleFor(const UiRect& pixels) const;
 
   // What the EventSystem last saw of a root canvas, to tell whether the layout and the
   // panel it handed the renderer still hold. One node per object below it (itself first,

@@ -54,6 +54,7 @@ EventSystem::EventSystem(World& world) : world_(world) {
 }
 
 EventSystem::~EventSystem() {
+  WakeCanvases();  // they look for a system again every frame
   for (const CanvasList* list : {&screenCanvases_, &worldCanvases_})
     for (Canvas* c : list->canvases)
       if (c) c->system_ = nullptr;
@@ -101,6 +102,22 @@ void EventSystem::Unregister(Canvas* canvas) {
   canvas->registryIndex_ = -1;
   canvas->system_ = nullptr;
   entriesValid_ = false;
+  if (canvas == leader_) WakeCanvases();
+}
+
+void EventSystem::WakeCanvases() {
+  leader_ = nullptr;
+  leaderFrame_ = -2;
+  for (const CanvasList* list : {&screenCanvases_, &worldCanvases_})
+    for (Canvas* c : list->canvases)
+      if (c) c->WakeUpdates();
+}
+
+void EventSystem::UpdateBegins(World&) {
+  // Nothing runs before the canvases' turns in the update phase but sleeping canvases (no
+  // behaviour has a lower execution order, and an awake canvas before the leader would have
+  // led), so a leader that is not marked now has its turn.
+  if (leader_ && leader_->Object().IsDestroyed()) WakeCanvases();
 }
 
 void EventSystem::RenderModeChanged(Canvas* canvas, CanvasRenderMode from) {
@@ -374,7 +391,7 @@ void EventSystem::Release(PointerState& p, Vec2 position, bool allowClick) {
   p.drag = {};
 }
 
-void EventSystem::ProcessFrame() {
+void EventSystem::ProcessFrameNow() {
   int64_t frame = world_.GetClock().frameCount;
   if (frame == processedFrame_ || processing_) return;
   processing_ = true;

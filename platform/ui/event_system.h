@@ -72,12 +72,31 @@ class EventSystem : public System, public UiDrawSource {
 
   // The screen size the last layout used (pixels).
   Vec2 ScreenSize() const { return screen_; }
-  // Processes this frame's pointers (once per frame; later calls return at once).
-  void ProcessFrame();
+  // Processes this frame's pointers (once per frame; later calls return at once, without a
+  // call: every canvas's per-frame hook asks, health bars by the hundred).
+  void ProcessFrame() {
+    if (world_.GetClock().frameCount != processedFrame_ && !processing_) ProcessFrameNow();
+  }
+  // A canvas's per-frame hook: processes this frame's pointers, or answers true when the hook
+  // of another canvas, whose turn comes earlier, already did this frame. That one, the leader,
+  // then runs first in every frame, so the asking canvas's hook has nothing to do while it
+  // leads, and sleeps (health bars by the hundred cost the update loop nothing). Every sleeping
+  // canvas wakes when the leader leaves, will miss its turn (marked for destruction before the
+  // update phase) or this system goes; the first to run then leads.
+  bool ProcessFrameFor(const Canvas* canvas) {
+    const int64_t frame = world_.GetClock().frameCount;
+    if (frame == processedFrame_ || processing_)  // sleepers need UpdateBegins to wake them
+      return !processing_ && leaderFrame_ == frame && leader_ && leader_ != canvas && AddedTo() == &world_;
+    leader_ = canvas;
+    leaderFrame_ = frame;
+    ProcessFrameNow();
+    return false;
+  }
   // Lays every canvas out now for a screen of `screen` pixels.
   void UpdateLayout(Vec2 screen);
 
   // System
+  void UpdateBegins(World& world) override;
   void Render(World& world) override;
   void ObjectFreed(SceneObject& object) override;
   // UiDrawSource
@@ -132,6 +151,7 @@ class EventSystem : public System, public UiDrawSource {
     ObjectHandle hover, pressRaw, press, drag;
   };
 
+  void ProcessFrameNow();
   void Visit(SceneObject& object, const RectTransform::Frame& parent, bool isRoot, std::vector<Entry>& out);
   // Brings the record of what a root canvas's layout and panel depend on up to date; false
   // when anything in it changed (or there was none). Screen canvases leave their images'
@@ -201,6 +221,9 @@ class EventSystem : public System, public UiDrawSource {
   float dragThreshold_ = kDefaultDragThreshold;
   Vec2 screen_;
   int64_t processedFrame_ = -2;
+  const Canvas* leader_ = nullptr;  // the canvas whose hook last processed a frame's pointers
+  int64_t leaderFrame_ = -2;        // the frame it did so in
+  void WakeCanvases();
   int64_t drawLayoutFrame_ = -2;
   bool processing_ = false;
   uint64_t nextSequence_ = 1;

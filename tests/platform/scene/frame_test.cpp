@@ -430,3 +430,53 @@ TEST(Frame, NewcomersTakeTheirPlaceByOrderAndReuseTheStateOfFreedOnes) {
     alive.front().object->SetActive(true);
   }
 }
+
+TEST(Frame, TheProfilesPhasesAddUpToTheFrameAndAnIdleStartPhaseCostsNothing) {
+  // The frame's total is where its last phase ended, so the phases share it out whole; a frame
+  // with nothing to start reads no clock for the start phase and reports it as 0.
+  Journal j;
+  World world;
+  world.CreateObject("a")->AddBehaviour<Recorder>(j, "a");
+  for (int frame = 0; frame < 3; ++frame) {
+    world.Step(0.01f);
+    const FrameProfile& p = world.Profile();
+    const double sum = p.input + p.scenes + p.start + p.fixed + p.update + p.routines + p.late + p.render +
+                       p.endOfFrame + p.destroy;
+    EXPECT_NEAR(p.total, sum, 1e-6 * std::max(1.0, p.total)) << "frame " << frame;
+    if (frame > 0) EXPECT_EQ(p.start, 0) << "frame " << frame;
+  }
+}
+
+TEST(Frame, TimeReadsTheClockOfTheCurrentWorldAsWorldsComeAndGo) {
+  // Time reads a clock the worlds hand over whenever the current world changes: made, made
+  // current, stepped while another is current, destroyed (back to the one before, or to a
+  // fallback clock when none is left).
+  {
+    World a;
+    Time::SetTimeScale(0.5f);
+    {
+      World b;  // a new world is current at once
+      EXPECT_EQ(Time::TimeScale(), 1.0f);
+      Time::SetTimeScale(2.0f);
+      a.MakeCurrent();
+      EXPECT_EQ(Time::TimeScale(), 0.5f);
+      b.Step(0.1f);  // current while it runs; the one before is current again after
+      EXPECT_EQ(Time::TimeScale(), 0.5f);
+      EXPECT_EQ(Time::FrameCount(), 0);
+      EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.0f);
+      b.MakeCurrent();
+      EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.2f);
+      a.MakeCurrent();
+      a.Step(0.1f);
+      a.Step(0.1f);
+      EXPECT_EQ(Time::FrameCount(), 1);
+      EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.05f);
+      b.MakeCurrent();
+    }
+    EXPECT_EQ(World::Current(), &a);  // b went while current: the one before it
+    EXPECT_EQ(Time::TimeScale(), 0.5f);
+  }
+  EXPECT_EQ(World::Current(), nullptr);
+  EXPECT_EQ(Time::FrameCount(), 0);  // the fallback clock has no frames
+  EXPECT_FLOAT_EQ(Time::FixedDeltaTime(), Time::kDefaultFixedDeltaTime);
+}

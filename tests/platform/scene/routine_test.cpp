@@ -203,3 +203,34 @@ TEST(Routine, AnExceptionEndsOnlyThatRoutine) {
   EXPECT_TRUE(log.Contains("bad volley"));
   EXPECT_EQ(world.Routines().RunningCount(), 0u);
 }
+
+TEST(Routine, EndOfFrameWaitsResumeInTheFramesTheyAreOwedAfterOthersCameAndWent) {
+  // The end-of-frame pass is passed over while nothing waits for it: waits that begin, end,
+  // finish the routine or are stopped must each leave it seeing the ones still there.
+  struct EndWaiter : Behaviour {
+    std::vector<int64_t> frames;
+    Routine Ends(int n, int tag) {
+      for (int i = 0; i < n; ++i) {
+        co_await WaitEndOfFrame{};
+        frames.push_back(tag + Time::FrameCount());
+      }
+    }
+    Routine FrameThenEnd(int tag) {
+      co_await WaitFrame{};
+      co_await WaitEndOfFrame{};
+      frames.push_back(tag + Time::FrameCount());
+    }
+  };
+  World world;
+  auto* w = world.CreateObject("w")->AddBehaviour<EndWaiter>();
+  world.Step(0.1f);                                        // frame 0
+  w->StartRoutine(w->Ends(2, 100));                        // ends of frames 1 and 2
+  const RoutineHandle stopped = w->StartRoutine(w->Ends(5, 900));
+  world.Step(0.1f);                                        // frame 1
+  w->StopRoutine(stopped);
+  world.RunFrames(3, 0.1f);                                // frames 2 to 4: nothing waits after 2
+  w->StartRoutine(w->FrameThenEnd(300));                   // a frame wait (over in frame 5), then its end
+  world.RunFrames(3, 0.1f);                                // frames 5 to 7
+  EXPECT_EQ(w->frames, (std::vector<int64_t>{101, 901, 102, 305}));
+  EXPECT_EQ(world.Routines().RunningCount(), 0u);
+}

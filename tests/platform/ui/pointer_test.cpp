@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,108 @@ TEST_F(Pointers, DragOnTheSameObjectAsTheButtonStillClicksWhenLiftedOnIt) {
   Input::TouchUp(0, Centre({60, 0}));
   Frame();
   EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// Writes "game" at its per-frame turn; a call posted to the EventSystem writes "pointers" at
+// the start of the frame's pointer processing, so the journal tells which came first.
+class TurnProbe : public Behaviour {
+ public:
+  void OnUpdate() override { journal->push_back("game"); }
+  std::vector<std::string>* journal = nullptr;
+};
+
+// Marks an object for destruction in the start phase of the frame it is made in.
+class MarkOnStart : public Behaviour {
+ public:
+  void OnStart() override { GetWorld().Destroy(target); }
+  SceneObject* target = nullptr;
+};
+
+class CanvasTurns : public UiFixture {
+ protected:
+  CanvasTurns() {
+    leader = MakeCanvas("HUD");
+    for (int i = 0; i < 3; ++i) {
+      SceneObject* bar = MakeCanvas("Bar" + std::to_string(i));
+      bar->GetBehaviour<Canvas>()->SetRenderMode(CanvasRenderMode::WorldSpace);
+      bars.push_back(bar->GetBehaviour<Canvas>());
+    }
+    world.CreateObject("Game")->AddBehaviour<TurnProbe>()->journal = &journal;
+    owner = world.CreateObject("Owner");
+    Frame();
+    Frame();
+  }
+  // Runs a frame with a call posted for its pointer processing: what the journal says of it.
+  std::string PostedFrame() {
+    journal.clear();
+    events.Post(*owner, [this] { journal.push_back("pointers"); });
+    Frame();
+    std::string joined;
+    for (const std::string& s : journal) joined += (joined.empty() ? "" : " ") + s;
+    return joined;
+  }
+  bool AllBarsAsleep() const {
+    for (const Canvas* c : bars)
+      if (!c->UpdatesAsleep()) return false;
+    return true;
+  }
+  SceneObject* leader;
+  SceneObject* owner;
+  std::vector<Canvas*> bars;
+  std::vector<std::string> journal;
+};
+
+TEST_F(CanvasTurns, CanvasesBehindTheLeaderSleepAndWakeWhenItWouldMissItsTurn) {
+  // While the first canvas processes the pointers every frame, the others' hooks would find
+  // them done: they sleep. Each way the leader can miss its turn wakes them in time for the
+  // next canvas to process before the game's hooks, as it would had they never slept.
+  EXPECT_TRUE(AllBarsAsleep());
+  EXPECT_FALSE(leader->GetBehaviour<Canvas>()->UpdatesAsleep());
+  EXPECT_EQ(PostedFrame(), "pointers game");
+
+  // Switched off: a bar leads from this frame on, and the other bars sleep behind it.
+  leader->GetBehaviour<Canvas>()->SetEnabled(false);
+  EXPECT_EQ(PostedFrame(), "pointers game");
+  EXPECT_FALSE(bars[0]->UpdatesAsleep());
+  EXPECT_TRUE(bars[1]->UpdatesAsleep() && bars[2]->UpdatesAsleep());
+
+  // Marked for destruction in the start phase: its turn is passed over in that very frame.
+  world.CreateObject("Marker")->AddBehaviour<MarkOnStart>()->target = &bars[0]->Object();
+  EXPECT_EQ(PostedFrame(), "pointers game");
+  EXPECT_FALSE(bars[1]->UpdatesAsleep());
+  EXPECT_TRUE(bars[2]->UpdatesAsleep());
+
+  // Deactivated with its object between frames.
+  bars[1]->Object().SetActive(false);
+  EXPECT_EQ(PostedFrame(), "pointers game");
+  EXPECT_FALSE(bars[2]->UpdatesAsleep());
+}
+
+TEST_F(CanvasTurns, SleepingCanvasesLookForASystemAgainOnceTheirsGoes) {
+  // The fixture's system lives as long as the test: a world of its own shows a system going.
+  World w;
+  w.MakeCurrent();
+  auto es = std::make_unique<EventSystem>(w);
+  SceneObject* first = w.CreateObject("HUD");
+  first->AddBehaviour<Canvas>();
+  SceneObject* second = w.CreateObject("Bar");
+  Canvas* bar = second->AddBehaviour<Canvas>();
+  w.Step(1.0f / 60);
+  w.Step(1.0f / 60);
+  EXPECT_TRUE(bar->UpdatesAsleep());
+  es.reset();
+  EXPECT_FALSE(bar->UpdatesAsleep());
+  EXPECT_EQ(bar->System(), nullptr);
+  EventSystem again(w);  // the canvases' hooks find it and register
+  w.Step(1.0f / 60);
+  EXPECT_EQ(bar->System(), &again);
+  world.MakeCurrent();
 }
 
 }  // namespace
