@@ -443,7 +443,9 @@ TEST(Frame, TheProfilesPhasesAddUpToTheFrameAndAnIdleStartPhaseCostsNothing) {
     const double sum = p.input + p.scenes + p.start + p.fixed + p.update + p.routines + p.late + p.render +
                        p.endOfFrame + p.destroy;
     EXPECT_NEAR(p.total, sum, 1e-6 * std::max(1.0, p.total)) << "frame " << frame;
-    if (frame > 0) EXPECT_EQ(p.start, 0) << "frame " << frame;
+    if (frame > 0) {
+      EXPECT_EQ(p.start, 0) << "frame " << frame;
+    }
   }
 }
 
