@@ -25,7 +25,7 @@ struct ObjectHandle {
   bool operator==(const ObjectHandle&) const = default;
 };
 
-class SceneObject {
+class alignas(64) SceneObject {
  public:
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
@@ -244,10 +244,12 @@ class SceneObject {
   void TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot);
   void SetSceneRecursive(Scene* scene);
 
-  // What a move's walk over the subtree touches, together at the front: every unit's root
-  // moves every frame, and RaiseTreeChanges reads each ancestor's treeChanges_ and parent_.
-  // The version is the sum of the steps from the root down to here (wrapping, so a step
-  // may be "negative" after a re-parent).
+  // The fields sit by how often they are touched, a cache line (the object is aligned to
+  // one) for each group. The first is what a pose set, a move's walk up and down the tree
+  // and a place read leaving the caches all read: the version step, the dirty and watch
+  // bits, the parent, the local pose (compared bit for bit by every set) and treeChanges_,
+  // raised up the chain by each move. The version is the sum of the steps from the root down
+  // to here (wrapping, so a step may be "negative" after a re-parent).
   uint32_t versionStep_ = 1;
   // A stale world cache: when set here, it is set everywhere below too (a cache is only
   // brought up to date after its parent's), so a move stops walking at a stale child that
@@ -257,15 +259,18 @@ class SceneObject {
   uint8_t watches_ = 0;         // TransformWatch bits that list this object's changes
   uint8_t queuedWatches_ = 0;   // the watches it is listed in right now
   SceneObject* parent_ = nullptr;
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_ = Vec3::One();
   uint64_t treeChanges_ = 0;  // see TreeChanges(); raised up the chain
+
+  // The second: what a move's walk reads to go on down, and what a watch lists.
   // Of the first 64 children, bit i for child i: it has watchesBelow_ (watchedKids_), or
   // it may have to be visited by a move, being up to date or watched below (visitKids_ ⊇
   // watchedKids_). A move reads only the children it must change, not every child.
   uint64_t visitKids_ = 0;
   uint64_t watchedKids_ = 0;
   std::vector<SceneObject*> children_;
-
-  // What a pose and a cache refresh read, next.
   uint8_t watchesBelow_ = 0;    // watches_ of this object and of all below
   // The world rotation and scale (and the matrix's first three columns) depend only on the
   // local rotations and scales up the chain, and most moves are translations (a walking
@@ -276,26 +281,25 @@ class SceneObject {
   // wait for a remake; otherwise a matrix refresh works out its translation column only.
   mutable bool linearChanged_ = true;
   mutable bool matrixLinearStale_ = true;
+  bool isBody_ = false;
   uint32_t childIndex_ = 0;  // its index among its parent's children
-  mutable uint32_t linearStamp_ = 0;
-  mutable uint32_t parentLinearSeen_ = 0;
-  Vec3 localPosition_;
-  Quat localRotation_;
-  Vec3 localScale_ = Vec3::One();
+  ObjectHandle handle_;
   World* world_;
 
+  // The third: what a cache refresh writes, with the layer the physics reads beside it.
+  mutable uint32_t linearStamp_ = 0;
+  mutable uint32_t parentLinearSeen_ = 0;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
-  mutable Mat4 localToWorld_;
-
-  Scene* scene_;
-  std::string name_;
-  ObjectHandle handle_;
   int layer_ = 0;
+  Scene* scene_;
+
+  alignas(64) mutable Mat4 localToWorld_;
+
+  std::string name_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
-  bool isBody_ = false;
   bool destroyRequested_ = false;
   bool keepAcrossLoads_ = false;
   bool hookHeld_ = false;      // a hook of it waits for a HookHold to end or its scene to activate
