@@ -174,8 +174,15 @@ void SceneObject::InvalidateBelow() {
   if (watches_) NotifyWatches();
   // A stale child has stale caches all the way down; only watched objects below it still
   // need to be listed. The masks name those children in order, without reading the others.
-  for (uint64_t bits = visitKids_; bits; bits &= bits - 1) children_[std::countr_zero(bits)]->InvalidateBelow();
-  visitKids_ = watchedKids_;
+  // (visitKids_ ⊇ watchedKids_, so with none to visit there is nothing to narrow.) The
+  // children after the first are fetched while the first is visited, not one after another.
+  if (uint64_t bits = visitKids_) {
+    SceneObject* const* kids = children_.data();
+    for (uint64_t later = bits & (bits - 1); later; later &= later - 1)
+      __builtin_prefetch(kids[std::countr_zero(later)], 1);
+    for (; bits; bits &= bits - 1) kids[std::countr_zero(bits)]->InvalidateBelow();
+    visitKids_ = watchedKids_;
+  }
   for (size_t i = kMaskedChildren; i < children_.size(); ++i) {
     SceneObject* c = children_[i];
     if (!c->worldDirty_ || c->watchesBelow_) c->InvalidateBelow();
@@ -398,6 +405,15 @@ void SceneObject::RefreshWorld() const {
   worldDirty_ = false;
   // Up to date again: the next move of the parent has to come down here.
   if (parent_ && childIndex_ < kMaskedChildren) parent_->visitKids_ |= uint64_t{1} << childIndex_;
+}
+
+bool SceneObject::LinearCurrent() const {
+  const SceneObject* o = this;
+  for (; o->parent_; o = o->parent_) {
+    if (o->linearChanged_ || o->parentLinearSeen_ != o->parent_->linearStamp_) return false;
+    if (!o->parent_->worldDirty_) return true;  // its values are the ones a refresh made
+  }
+  return !o->linearChanged_;
 }
 
 void SceneObject::RefreshMatrix() const {

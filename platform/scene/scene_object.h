@@ -73,12 +73,16 @@ class alignas(64) SceneObject {
     UpdateWorldCache();
     return worldPosition_;
   }
+  // The world rotation and scale: read without bringing the position up to date when no
+  // rotation or scale up the chain has changed since they were made (a unit's facing read
+  // after its root walked), so the object's caches stay stale and the next move of an
+  // ancestor need not come down to it.
   Quat Rotation() const {
-    UpdateWorldCache();
+    UpdateWorldLinear();
     return worldRotation_;
   }
   Vec3 LossyScale() const {
-    UpdateWorldCache();
+    UpdateWorldLinear();
     return worldScale_;
   }
   // Position()'s bits, worked out from the local poses up the parent chain by the same
@@ -230,6 +234,15 @@ class alignas(64) SceneObject {
   }
   void RefreshWorld() const;
   void RefreshMatrix() const;
+  // worldRotation_ and worldScale_ up to date, the position too only when they were not.
+  void UpdateWorldLinear() const {
+    if (worldDirty_ && !LinearCurrent()) RefreshWorld();
+  }
+  // A refresh of this stale object (and of the stale ones above it) would keep the world
+  // rotation and scale as they are: no local rotation or scale on the way up to the first
+  // up-to-date ancestor (or the root) was set to other bits, and none was remade since the
+  // object below it last read it.
+  bool LinearCurrent() const;
   // The world rotation and scale were just remade: the children's and the matrix's columns
   // that depend on them must be remade too.
   void NoteLinearRemade() const {

@@ -117,9 +117,18 @@ class Model {
   std::vector<std::vector<SceneObject*>> queued_;
 };
 
-void ExpectPlacement(const SceneObject& o) {
+// `order` 0: position first (a position read alone must not leave a stale matrix behind);
+// 1: rotation and scale first, which a stale object answers without its position when
+// nothing up the chain turned or grew, so the position and matrix read after them must
+// still be brought up to date; 2: rotation and scale alone, leaving the rest stale for the
+// moves and reads that follow.
+void ExpectPlacement(const SceneObject& o, int order = 0) {
   const Placement want = Expected(o);
-  // Read in a varying order: a position read alone must not leave a stale matrix behind.
+  if (order != 0) {
+    EXPECT_TRUE(SameBits(o.Rotation(), want.rotation)) << o.Name();
+    EXPECT_TRUE(SameBits(o.LossyScale(), want.scale)) << o.Name();
+    if (order == 2) return;
+  }
   EXPECT_TRUE(SameBits(o.Position(), want.position)) << o.Name();
   EXPECT_TRUE(SameBits(o.LocalToWorld(), want.matrix)) << o.Name();
   EXPECT_TRUE(SameBits(o.Rotation(), want.rotation)) << o.Name();
@@ -198,11 +207,11 @@ TEST(TransformCache, RandomEditsAndReadsMatchTheDefinitions) {
       }
       case 10:
         if (step % 7 == 0) model.ExpectTaken(pick(2));
-        ExpectPlacement(o);
+        ExpectPlacement(o, static_cast<int>(pick(3)));
         break;
       case 11:
         if (step % 50 == 0 && &o != crowd && all.size() > 40) model.Free(o);
-        else ExpectPlacement(o);
+        else ExpectPlacement(o, static_cast<int>(pick(3)));
         break;
     }
     if (step % 500 == 0) model.ExpectVersions();
