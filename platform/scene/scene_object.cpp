@@ -17,7 +17,7 @@ SceneObject::SceneObject(World& world, std::string name, Scene* scene)
     : world_(&world), scene_(scene), name_(std::move(name)) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-  static_assert(offsetof(SceneObject, treeChanges_) + sizeof(treeChanges_) <= 64 && offsetof(SceneObject, world_) < 128,
+  static_assert(offsetof(SceneObject, treeChanges_) + sizeof(treeChanges_) <= 64 && offsetof(SceneObject, world_) + sizeof(world_) <= 128,
                 "the fields a move and a pose set touch fill the first two cache lines");
 #pragma GCC diagnostic pop
 }

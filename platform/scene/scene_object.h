@@ -267,24 +267,8 @@ class alignas(64) SceneObject {
   // A stale world cache: when set here, it is set everywhere below too (a cache is only
   // brought up to date after its parent's), so a move stops walking at a stale child that
   // no watch listens below.
-  mutable bool worldDirty_ = true;
-  mutable bool matrixDirty_ = true;  // localToWorld_ is stale (always when worldDirty_ is)
-  uint8_t watches_ = 0;         // TransformWatch bits that list this object's changes
-  uint8_t queuedWatches_ = 0;   // the watches it is listed in right now
-  SceneObject* parent_ = nullptr;
-  Vec3 localPosition_;
-  Quat localRotation_;
-  Vec3 localScale_ = Vec3::One();
-  uint64_t treeChanges_ = 0;  // see TreeChanges(); raised up the chain
-
-  // The second: what a move's walk reads to go on down, and what a watch lists.
-  // Of the first 64 children, bit i for child i: it has watchesBelow_ (watchedKids_), or
-  // it may have to be visited by a move, being up to date or watched below (visitKids_ ⊇
-  // watchedKids_). A move reads only the children it must change, not every child.
-  uint64_t visitKids_ = 0;
-  uint64_t watchedKids_ = 0;
-  std::vector<SceneObject*> children_;
-  uint8_t watchesBelow_ = 0;    // watches_ of this object and of all below
+  mutable bool worldDirty_ : 1 = true;
+  mutable bool matrixDirty_ : 1 = true;  // localToWorld_ is stale (always when worldDirty_ is)
   // The world rotation and scale (and the matrix's first three columns) depend only on the
   // local rotations and scales up the chain, and most moves are translations (a walking
   // unit's root, the parts it carries). So a refresh remakes them only when they may have
@@ -292,28 +276,46 @@ class alignas(64) SceneObject {
   // (linearChanged_), or the parent's were remade since (linearStamp_, raised each time they
   // are, against parentLinearSeen_). matrixLinearStale_: the matrix's first three columns
   // wait for a remake; otherwise a matrix refresh works out its translation column only.
-  mutable bool linearChanged_ = true;
-  mutable bool matrixLinearStale_ = true;
-  bool isBody_ = false;
+  mutable bool linearChanged_ : 1 = true;
+  mutable bool matrixLinearStale_ : 1 = true;
+  // Beside parent_, as BodyRoot(), IsDestroyed() and the behaviours' activity checks read them.
+  bool isBody_ : 1 = false;
+  bool destroyRequested_ : 1 = false;
+  bool activeSelf_ : 1 = true;
+  bool activeInHierarchy_ : 1 = true;
+  uint8_t watches_ = 0;         // TransformWatch bits that list this object's changes
+  uint8_t queuedWatches_ = 0;   // the watches it is listed in right now
+  uint8_t watchesBelow_ = 0;    // watches_ of this object and of all below
+  SceneObject* parent_ = nullptr;
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_ = Vec3::One();
+  uint64_t treeChanges_ = 0;  // see TreeChanges(); raised up the chain
+
+  // The second: what a move's walk reads to go on down, and what a watch lists and the
+  // physics reads of what it lists (handle, layer).
+  // Of the first 64 children, bit i for child i: it has watchesBelow_ (watchedKids_), or
+  // it may have to be visited by a move, being up to date or watched below (visitKids_ ⊇
+  // watchedKids_). A move reads only the children it must change, not every child.
+  uint64_t visitKids_ = 0;
+  uint64_t watchedKids_ = 0;
+  std::vector<SceneObject*> children_;
   uint32_t childIndex_ = 0;  // its index among its parent's children
   ObjectHandle handle_;
+  int layer_ = 0;
   World* world_;
 
-  // The third: what a cache refresh writes, with the layer the physics reads beside it.
+  // The third: what a cache refresh writes.
   mutable uint32_t linearStamp_ = 0;
   mutable uint32_t parentLinearSeen_ = 0;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
-  int layer_ = 0;
   Scene* scene_;
 
   alignas(64) mutable Mat4 localToWorld_;
 
   std::string name_;
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool destroyRequested_ = false;
   bool keepAcrossLoads_ = false;
   bool hookHeld_ = false;      // a hook of it waits for a HookHold to end or its scene to activate
 
