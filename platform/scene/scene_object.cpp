@@ -173,19 +173,22 @@ void SceneObject::InvalidateBelow() {
   matrixDirty_ = true;
   if (watches_) NotifyWatches();
   // A stale child has stale caches all the way down; only watched objects below it still
-  // need to be listed. The masks name those children in order, without reading the others.
-  // (visitKids_ ⊇ watchedKids_, so with none to visit there is nothing to narrow.) The
-  // children after the first are fetched while the first is visited, not one after another.
+  // need to be listed. The masks name those children in order, without reading the others,
+  // and the children after the first are fetched while the first is visited, not one after
+  // another. (visitKids_ ⊇ watchedKids_, so with none to visit there is nothing to narrow.)
   if (uint64_t bits = visitKids_) {
     SceneObject* const* kids = children_.data();
-    for (uint64_t later = bits & (bits - 1); later; later &= later - 1)
+    const uint64_t masked = bits & ~kRestBit;
+    for (uint64_t later = masked & (masked - 1); later; later &= later - 1)
       __builtin_prefetch(kids[std::countr_zero(later)], 1);
-    for (; bits; bits &= bits - 1) kids[std::countr_zero(bits)]->InvalidateBelow();
+    for (uint64_t b = masked; b; b &= b - 1) kids[std::countr_zero(b)]->InvalidateBelow();
+    if (bits & kRestBit) {
+      for (size_t i = kMaskedChildren; i < children_.size(); ++i) {
+        SceneObject* c = children_[i];
+        if (!c->worldDirty_ || c->watchesBelow_) c->InvalidateBelow();
+      }
+    }
     visitKids_ = watchedKids_;
-  }
-  for (size_t i = kMaskedChildren; i < children_.size(); ++i) {
-    SceneObject* c = children_[i];
-    if (!c->worldDirty_ || c->watchesBelow_) c->InvalidateBelow();
   }
 }
 
@@ -194,8 +197,7 @@ void SceneObject::ChildrenChanged() {
   for (size_t i = 0; i < children_.size(); ++i) {
     SceneObject* c = children_[i];
     c->childIndex_ = static_cast<uint32_t>(i);
-    if (i >= kMaskedChildren) continue;
-    const uint64_t bit = uint64_t{1} << i;
+    const uint64_t bit = KidBit(static_cast<uint32_t>(i));
     if (c->watchesBelow_) watchedKids_ |= bit;
     if (c->watchesBelow_ || !c->worldDirty_) visitKids_ |= bit;
   }
@@ -216,14 +218,13 @@ void SceneObject::RefreshWatchesBelow() {
     for (const SceneObject* c : o->children_) below |= c->watchesBelow_;
     if (below == o->watchesBelow_) break;  // nothing changes further up
     o->watchesBelow_ = below;
-    if (!below && o->parent_ && o->childIndex_ < kMaskedChildren)
+    if (!below && o->parent_ && o->childIndex_ < kMaskedChildren)  // the rest's bit stays
       o->parent_->watchedKids_ &= ~(uint64_t{1} << o->childIndex_);
   }
 }
 
 void SceneObject::NoteWatchedChild(uint32_t index) {
-  if (index >= kMaskedChildren) return;
-  const uint64_t bit = uint64_t{1} << index;
+  const uint64_t bit = KidBit(index);
   watchedKids_ |= bit;
   visitKids_ |= bit;
 }
@@ -404,7 +405,7 @@ void SceneObject::RefreshWorld() const {
   }
   worldDirty_ = false;
   // Up to date again: the next move of the parent has to come down here.
-  if (parent_ && childIndex_ < kMaskedChildren) parent_->visitKids_ |= uint64_t{1} << childIndex_;
+  if (parent_) parent_->visitKids_ |= KidBit(childIndex_);
 }
 
 bool SceneObject::LinearCurrent() const {

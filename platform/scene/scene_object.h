@@ -225,7 +225,10 @@ class alignas(64) SceneObject {
   // After a watched object left or stopped being watched: watchesBelow_ from here up are
   // what is really watched below, so moves stop walking down paths that lead nowhere.
   void RefreshWatchesBelow();
-  static constexpr uint32_t kMaskedChildren = 64;
+  // Children 0..62 have a bit of their own in the masks; bit 63 stands for all the others.
+  static constexpr uint32_t kMaskedChildren = 63;
+  static constexpr uint64_t kRestBit = uint64_t{1} << kMaskedChildren;
+  static uint64_t KidBit(uint32_t index) { return index < kMaskedChildren ? uint64_t{1} << index : kRestBit; }
   void NotifyWatches();
   // World position, rotation and scale up to date (the parent's matrix with them); the
   // matrix itself only when asked for, since most reads want only a position.
@@ -293,10 +296,11 @@ class alignas(64) SceneObject {
   uint64_t treeChanges_ = 0;  // see TreeChanges(); raised up the chain
 
   // The second: what a move's walk reads to go on down, and what a watch lists and the
-  // physics reads of what it lists (handle, layer).
-  // Of the first 64 children, bit i for child i: it has watchesBelow_ (watchedKids_), or
-  // it may have to be visited by a move, being up to date or watched below (visitKids_ ⊇
-  // watchedKids_). A move reads only the children it must change, not every child.
+  // physics reads of what it lists.
+  // Bit i for child i (KidBit): it may have to be visited by a move, being up to date or
+  // watched below (visitKids_ ⊇ watchedKids_, which names those with watchesBelow_; the bit
+  // of the rest may stay set in both when it need not, which costs a look only). A move
+  // reads only the children it must change, not every child.
   uint64_t visitKids_ = 0;
   uint64_t watchedKids_ = 0;
   std::vector<SceneObject*> children_;

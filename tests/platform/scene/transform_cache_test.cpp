@@ -143,7 +143,7 @@ TEST(TransformCache, RandomEditsAndReadsMatchTheDefinitions) {
   std::mt19937 rng(7);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-  // A crowd with more children than the masks cover, and a few short chains.
+  // A crowd with more children than the masks name one by one (63), and a few short chains.
   SceneObject* crowd = model.Create(nullptr);
   for (int i = 0; i < 70; ++i) model.Create(crowd);
   for (int chain = 0; chain < 4; ++chain) {
@@ -156,7 +156,7 @@ TEST(TransformCache, RandomEditsAndReadsMatchTheDefinitions) {
     // Often the crowd or one of its children past the masked ones.
     const size_t kind = pick(10);
     SceneObject& o = kind == 0                            ? *crowd
-                     : kind == 1 && crowd->ChildCount() > 64 ? *crowd->GetChild(64 + static_cast<int>(pick(crowd->ChildCount() - 64)))
+                     : kind == 1 && crowd->ChildCount() > 63 ? *crowd->GetChild(63 + static_cast<int>(pick(crowd->ChildCount() - 63)))
                                                           : *all[pick(all.size())];
     switch (pick(12)) {
       case 0:
@@ -253,6 +253,33 @@ TEST(TransformCache, AMoveReachesAWatchedObjectBelowPartsNobodyRead) {
   arrow->SetPosition({1, 1, 1});
   watch.Take(taken);
   EXPECT_EQ(taken, std::vector<SceneObject*>{arrow});
+}
+
+// Children past the ones the masks name one by one share a bit: one read up to date, or
+// one watched, must still be reached by the parent's moves, whatever its siblings are.
+TEST(TransformCache, AMoveReachesChildrenPastTheMaskedOnes) {
+  World world;
+  TransformWatch watch(world);
+  SceneObject* crowd = world.CreateObject("crowd");
+  std::vector<SceneObject*> kids;
+  for (int i = 0; i < 70; ++i) kids.push_back(world.CreateObject("kid", crowd));
+  for (SceneObject* k : kids) k->SetLocalPosition({1, 0, 0});
+  std::vector<SceneObject*> taken;
+  watch.Take(taken);
+  for (const int read : {62, 63, 69}) {
+    crowd->SetLocalPosition({float(read), 0, 0});
+    EXPECT_EQ(kids[read]->Position().x, float(read) + 1) << read;  // up to date now
+    crowd->SetLocalPosition({-float(read), 0, 0});
+    EXPECT_EQ(kids[read]->Position().x, 1 - float(read)) << read;
+  }
+  watch.Watch(*kids[66]);
+  for (int move = 0; move < 3; ++move) {
+    watch.Take(taken);
+    crowd->SetLocalPosition({float(move), 2, 0});
+    watch.Take(taken);
+    EXPECT_EQ(taken, std::vector<SceneObject*>{kids[66]}) << "move " << move;
+  }
+  EXPECT_EQ(kids[66]->Position().y, 2);
 }
 
 // Random local poses for the reads below: places with a -0 now and then, turns, sizes.
