@@ -47,6 +47,12 @@ class Unit : public engine::Behaviour {
   static constexpr int kShadowChild = 2;
   static constexpr int kHealthBarChild = 3;  // → child 0 → child 0 is the fill image
 
+  ~Unit() override;
+  // object.GetBehaviour<Unit>(), without the cast through its behaviours for the object of a
+  // unit made by InstantiationActions: each such unit leaves itself in a table by its object's
+  // handle index (see Unit::Register) while it lives.
+  static Unit* On(const engine::SceneObject& object);
+
   // --- What every frame's step reads, together at the front: a marching unit's step then
   // touches a few cache lines of its object instead of most of them.
   const Card* card = nullptr;
@@ -250,8 +256,12 @@ class Unit : public engine::Behaviour {
   // One melee roll: hit, then critical; false when it misses.
   bool RollMeleeHit(const AttackDataMelee& attack, float& damage, bool& critical) const;
   void PlaceAt(engine::Vec3 drawnPosition);
+  // Leaves this unit in the table Unit::On reads, at its object's handle index.
+  void Register();
 
   engine::SceneObject* model_ = nullptr;
   engine::SceneObject* deathMesh_ = nullptr;
   engine::SceneObject* healthBarHolder_ = nullptr;
+  // Where Register left this unit in Unit::On's table; -1 for nowhere.
+  int64_t slot_ = -1;
 };
