@@ -551,3 +551,48 @@ TEST(UnitMoraleTest, SpawnAndDeathReachTheSidesMorale) {
   EXPECT_FLOAT_EQ(morale->playerMorale[0], before - worth);
   EXPECT_FALSE(UnitMorale::CheckMorale(0));
 }
+
+// Unit::On, the table by handle index, finds what object.GetBehaviour<Unit>() finds, also where
+// a slot is stale, left by an earlier world, or never written.
+void ExpectOnMatchesTheBehaviourSearch(UnitsWorld& units) {
+  for (const auto& pool : units.Pooler().pooledUnits)
+    for (SceneObject* copy : pool.pooledObjects) {
+      ASSERT_NE(copy->GetBehaviour<Unit>(), nullptr);
+      EXPECT_EQ(Unit::On(*copy), copy->GetBehaviour<Unit>()) << copy->Name();
+      for (SceneObject* part : copy->Children()) EXPECT_EQ(Unit::On(*part), part->GetBehaviour<Unit>());
+    }
+}
+
+TEST(UnitLookup, TheTableAgreesWithTheBehaviourSearchInAWorldAndInTheNextOne) {
+  {
+    UnitsWorld first;
+    first.Start();
+    ExpectOnMatchesTheBehaviourSearch(first);
+  }
+  // The next world's objects take the same handle indices; its units write the slots anew.
+  UnitsWorld second;
+  second.Start();
+  ExpectOnMatchesTheBehaviourSearch(second);
+}
+
+TEST(UnitLookup, AFreedUnitsSlotIsNotReadForTheObjectThatTakesItsIndex) {
+  UnitsWorld units;
+  units.Start();
+  const Card card = TestCard(0, 0);
+  HandMadeUnit made(units, card);
+  ASSERT_EQ(Unit::On(*made.object), made.unit);
+  const uint32_t index = made.object->Handle().index;
+  units.World().DestroyImmediate(made.object);
+  units.Test().Step(1);  // freed in the frame's destroy phase
+  // Freed indices are taken again; make objects until one lands on the freed unit's.
+  SceneObject* reuser = nullptr;
+  for (int i = 0; i < 10000 && !reuser; ++i) {
+    SceneObject* o = units.World().CreateObject("Plain");
+    if (o->Handle().index == index) reuser = o;
+  }
+  ASSERT_NE(reuser, nullptr);
+  EXPECT_EQ(Unit::On(*reuser), nullptr);
+  // A unit added by hand never registers: it is found by the behaviour search.
+  Unit* added = reuser->AddBehaviour<Unit>();
+  EXPECT_EQ(Unit::On(*reuser), added);
+}
