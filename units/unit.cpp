@@ -630,7 +630,19 @@ const AttackDataBase* Unit::ChosenAttack() const {
   return attackTargetPriority == TargetPriority::Secondary ? secondaryAttack : primaryAttack;
 }
 
-float Unit::FacingX() const { return bodyPivot_ ? bodyPivot_->Right().x : movementDirection.x; }
+float Unit::FacingX() const {
+  if (!bodyPivot_) return movementDirection.x;
+  // A parentless object's world turn is its local one, so the pivot's world turn (and the
+  // facing axis) comes from the two local turns alone.
+  const engine::SceneObject& root = Object();
+  const bool own = !root.Parent() && bodyPivot_->Parent() == &root;
+  if (own && facing_.held && SameBits(root.LocalRotation(), facing_.root) &&
+      SameBits(bodyPivot_->LocalRotation(), facing_.pivot))
+    return facing_.x;
+  const float x = bodyPivot_->Right().x;
+  facing_ = own ? Facing{root.LocalRotation(), bodyPivot_->LocalRotation(), x, true} : Facing{};
+  return x;
+}
 
 const AttackDataMelee* Unit::MeleeDataOf(const AttackDataBase& attack) {
   // Attack data carries no kind of its own: melee data is what the card lists as melee.

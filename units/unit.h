@@ -176,6 +176,10 @@ class Unit : public engine::Behaviour {
   void ReturnUnitToPool();
 
   engine::SceneObject* BodyPivot() const { return bodyPivot_; }
+  // x of the facing axis: +1 or -1 while the body pivot is not otherwise turned. On a unit's
+  // own parentless object it depends only on the object's turn and the pivot's own, so it is
+  // worked out again only when one of those changes.
+  float FacingX() const;
   engine::SceneObject* Model() const { return model_; }
   engine::SceneObject* HealthBarHolder() const { return healthBarHolder_; }
 
@@ -244,8 +248,6 @@ class Unit : public engine::Behaviour {
   engine::Routine TippingRoutine();
   // The attack the remembered target was chosen for.
   const AttackDataBase* ChosenAttack() const;
-  // x of the facing axis: +1 or -1 while the body pivot is not otherwise turned.
-  float FacingX() const;
   // The melee data behind an attack, or null (logged, the attack's cooldown started).
   const AttackDataMelee* MeleeDataOf(const AttackDataBase& attack);
   void PlayAttackStart(const char* animation);
@@ -264,4 +266,12 @@ class Unit : public engine::Behaviour {
   engine::SceneObject* healthBarHolder_ = nullptr;
   // Where Register left this unit in Unit::On's table; -1 for nowhere.
   int64_t slot_ = -1;
+  // What FacingX last worked out on the unit's own parentless object.
+  struct Facing {
+    engine::Quat root;   // the object's turn, its parent being none
+    engine::Quat pivot;  // the pivot's own turn, under the object
+    float x = 0;
+    bool held = false;
+  };
+  mutable Facing facing_;
 };

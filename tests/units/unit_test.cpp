@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -595,4 +596,37 @@ TEST(UnitLookup, AFreedUnitsSlotIsNotReadForTheObjectThatTakesItsIndex) {
   // A unit added by hand never registers: it is found by the behaviour search.
   Unit* added = reuser->AddBehaviour<Unit>();
   EXPECT_EQ(Unit::On(*reuser), added);
+}
+
+// FacingX reuses its last answer while the object (parentless) and its pivot keep their turns:
+// after each change below it gives the bits of the pivot's own right axis, asked twice.
+TEST(UnitFacing, TheKeptFacingIsThePivotsRightAxisAfterEveryTurnAndReparenting) {
+  UnitsWorld units;
+  units.Start();
+  const Card card = TestCard(0, 0);
+  HandMadeUnit made(units, card);
+  SceneObject& root = *made.object;
+  SceneObject& pivot = *made.unit->BodyPivot();
+  SceneObject* holder = units.World().CreateObject("Holder");
+  holder->SetRotation(Quat::Euler(0, 90, 0));
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } changes[] = {
+      {"as made", [] {}},
+      {"pivot faces the other way", [&] { pivot.SetLocalRotation(Quat::Euler(0, 180, 0)); }},
+      {"object turned", [&] { root.SetLocalRotation(Quat::Euler(10, 37, 5)); }},
+      {"pivot turned a little", [&] { pivot.SetLocalRotation(Quat::Euler(0, 181, 3)); }},
+      {"object hung on a turned holder, local turns kept", [&] { root.SetParent(holder, false); }},
+      {"holder turned", [&] { holder->SetRotation(Quat::Euler(0, -45, 0)); }},
+      {"pivot turned while hung", [&] { pivot.SetLocalRotation(Quat::Euler(0, 0, 0)); }},
+      {"back to no parent, local turns kept", [&] { root.SetParent(nullptr, false); }},
+      {"object turned back", [&] { root.SetLocalRotation(Quat::Identity()); }},
+  };
+  for (const auto& c : changes) {
+    c.apply();
+    const float plain = pivot.Right().x;
+    EXPECT_TRUE(SameBits(made.unit->FacingX(), plain)) << c.change;
+    EXPECT_TRUE(SameBits(made.unit->FacingX(), plain)) << c.change << ", asked again";
+  }
 }
