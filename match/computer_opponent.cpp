@@ -131,7 +131,7 @@ void ComputerOpponent::AILogicUpdate() {
   for (int32_t i = 0; i < Tools::rcColliderArrayLength; ++i) {
     const engine::Collider* collider = Tools::rcColliderArray[static_cast<size_t>(i)];
     const engine::SceneObject* body = collider ? collider->Object().Parent() : nullptr;
-    const Unit* unit = body ? body->GetBehaviour<Unit>() : nullptr;
+    const Unit* unit = body ? Unit::On(*body) : nullptr;
     if (!unit || !unit->card) continue;
     switch (unit->card->size) {
       case UnitSize::Small: small.Add(unit); break;

@@ -18,6 +18,6 @@ void BreathDamageCollider::OnUpdate() {
 void BreathDamageCollider::OnContactStay(engine::Collider& other) {
   if (!damageActive) return;
   // Once per collider: a body with several colliders in the flames burns several times.
-  if (Unit* unit = other.Object().Root()->GetBehaviour<Unit>())
+  if (Unit* unit = Unit::On(*other.Object().Root()))
     unit->TakeDamage(GVar::dragonBreathDamageRange.GetRandomValue(), true, false);
 }

@@ -44,7 +44,7 @@ int UnitsInBox(Vec3 center, Vec3 halfExtents, Quat rotation, std::array<Unit*, T
   Tools::rcColliderArrayLength = count;
   int found = 0;
   for (int i = 0; i < count; ++i)
-    if (Unit* unit = Tools::rcColliderArray[i]->Object().Root()->GetBehaviour<Unit>()) units[found++] = unit;
+    if (Unit* unit = Unit::On(*Tools::rcColliderArray[i]->Object().Root())) units[found++] = unit;
   return found;
 }
 

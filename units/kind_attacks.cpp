@@ -39,7 +39,7 @@ int32_t KindAttacks::OverlapEnemies(const Unit& attacker, const AttackDataMelee&
 Unit* KindAttacks::UnitAt(int32_t index) {
   if (index < 0 || index >= Tools::rcColliderArrayLength) return nullptr;
   const engine::Collider* collider = Tools::rcColliderArray[static_cast<size_t>(index)];
-  return collider ? collider->Object().Root()->GetBehaviour<Unit>() : nullptr;
+  return collider ? Unit::On(*collider->Object().Root()) : nullptr;
 }
 
 void KindAttacks::StrikeRoll(const Unit& attacker, const AttackDataMelee& attack, Unit& struck) {

@@ -45,8 +45,20 @@ static_assert(engine::World::kDeltaLogFrames * 0x1p-24f < (1 - kRestShare) / 4);
 // tree), else on its topmost ancestor.
 Unit* UnitOf(const engine::Collider& collider) {
   engine::SceneObject& object = collider.Object();
-  if (Unit* unit = object.BodyRoot()->GetBehaviour<Unit>()) return unit;
-  return object.Root()->GetBehaviour<Unit>();
+  if (Unit* unit = Unit::On(*object.BodyRoot())) return unit;
+  return Unit::On(*object.Root());
+}
+
+// Unit::On's table: by handle index, the object a unit was left on and the unit. An entry
+// counts only for that very object, so an index of another world's object, or one a unit no
+// longer holds, is passed to the plain search; a unit takes its entry out as it goes.
+struct UnitSlot {
+  const engine::SceneObject* object = nullptr;
+  Unit* unit = nullptr;
+};
+std::vector<UnitSlot>& UnitSlots() {
+  static std::vector<UnitSlot> slots;
+  return slots;
 }
 
 engine::SceneObject* ChildOrNull(engine::SceneObject* parent, int index) {
@@ -85,9 +97,34 @@ engine::Color SideColour(int32_t side) {
 
 // --- set-up ---------------------------------------------------------------------------------
 
+Unit::~Unit() {
+  std::vector<UnitSlot>& slots = UnitSlots();
+  if (slot_ >= 0 && static_cast<size_t>(slot_) < slots.size() && slots[static_cast<size_t>(slot_)].unit == this)
+    slots[static_cast<size_t>(slot_)] = UnitSlot{};
+}
+
+Unit* Unit::On(const engine::SceneObject& object) {
+  const std::vector<UnitSlot>& slots = UnitSlots();
+  const uint32_t index = object.Handle().index;
+  if (index < slots.size() && slots[index].object == &object) return slots[index].unit;
+  return object.GetBehaviour<Unit>();
+}
+
+void Unit::Register() {
+  engine::SceneObject& object = Object();
+  // Only the object's first unit is what GetBehaviour<Unit> finds.
+  if (object.GetBehaviour<Unit>() != this) return;
+  std::vector<UnitSlot>& slots = UnitSlots();
+  const uint32_t index = object.Handle().index;
+  if (index >= slots.size()) slots.resize(std::max<size_t>(index + 1, slots.size() * 2));
+  slots[index] = UnitSlot{&object, this};
+  slot_ = index;
+}
+
 void Unit::InstantiationActions(const Card* unitCard) {
   card = unitCard;
   engine::SceneObject& root = Object();
+  Register();
   bodyPivot_ = ChildOrNull(&root, kBodyPivotChild);
   model_ = ChildOrNull(bodyPivot_, kModelChild);
   deathMesh_ = ChildOrNull(bodyPivot_, kDeathMeshChild);
@@ -593,7 +630,19 @@ const AttackDataBase* Unit::ChosenAttack() const {
   return attackTargetPriority == TargetPriority::Secondary ? secondaryAttack : primaryAttack;
 }
 
-float Unit::FacingX() const { return bodyPivot_ ? bodyPivot_->Right().x : movementDirection.x; }
+float Unit::FacingX() const {
+  if (!bodyPivot_) return movementDirection.x;
+  // A parentless object's world turn is its local one, so the pivot's world turn (and the
+  // facing axis) comes from the two local turns alone.
+  const engine::SceneObject& root = Object();
+  const bool own = !root.Parent() && bodyPivot_->Parent() == &root;
+  if (own && facing_.held && SameBits(root.LocalRotation(), facing_.root) &&
+      SameBits(bodyPivot_->LocalRotation(), facing_.pivot))
+    return facing_.x;
+  const float x = bodyPivot_->Right().x;
+  facing_ = own ? Facing{root.LocalRotation(), bodyPivot_->LocalRotation(), x, true} : Facing{};
+  return x;
+}
 
 const AttackDataMelee* Unit::MeleeDataOf(const AttackDataBase& attack) {
   // Attack data carries no kind of its own: melee data is what the card lists as melee.

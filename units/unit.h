@@ -47,6 +47,12 @@ class Unit : public engine::Behaviour {
   static constexpr int kShadowChild = 2;
   static constexpr int kHealthBarChild = 3;  // → child 0 → child 0 is the fill image
 
+  ~Unit() override;
+  // object.GetBehaviour<Unit>(), without the cast through its behaviours for the object of a
+  // unit made by InstantiationActions: each such unit leaves itself in a table by its object's
+  // handle index (see Unit::Register) while it lives.
+  static Unit* On(const engine::SceneObject& object);
+
   // --- What every frame's step reads, together at the front: a marching unit's step then
   // touches a few cache lines of its object instead of most of them.
   const Card* card = nullptr;
@@ -170,6 +176,10 @@ class Unit : public engine::Behaviour {
   void ReturnUnitToPool();
 
   engine::SceneObject* BodyPivot() const { return bodyPivot_; }
+  // x of the facing axis: +1 or -1 while the body pivot is not otherwise turned. On a unit's
+  // own parentless object it depends only on the object's turn and the pivot's own, so it is
+  // worked out again only when one of those changes.
+  float FacingX() const;
   engine::SceneObject* Model() const { return model_; }
   engine::SceneObject* HealthBarHolder() const { return healthBarHolder_; }
 
@@ -238,8 +248,6 @@ class Unit : public engine::Behaviour {
   engine::Routine TippingRoutine();
   // The attack the remembered target was chosen for.
   const AttackDataBase* ChosenAttack() const;
-  // x of the facing axis: +1 or -1 while the body pivot is not otherwise turned.
-  float FacingX() const;
   // The melee data behind an attack, or null (logged, the attack's cooldown started).
   const AttackDataMelee* MeleeDataOf(const AttackDataBase& attack);
   void PlayAttackStart(const char* animation);
@@ -250,8 +258,20 @@ class Unit : public engine::Behaviour {
   // One melee roll: hit, then critical; false when it misses.
   bool RollMeleeHit(const AttackDataMelee& attack, float& damage, bool& critical) const;
   void PlaceAt(engine::Vec3 drawnPosition);
+  // Leaves this unit in the table Unit::On reads, at its object's handle index.
+  void Register();
 
   engine::SceneObject* model_ = nullptr;
   engine::SceneObject* deathMesh_ = nullptr;
   engine::SceneObject* healthBarHolder_ = nullptr;
+  // Where Register left this unit in Unit::On's table; -1 for nowhere.
+  int64_t slot_ = -1;
+  // What FacingX last worked out on the unit's own parentless object.
+  struct Facing {
+    engine::Quat root;   // the object's turn, its parent being none
+    engine::Quat pivot;  // the pivot's own turn, under the object
+    float x = 0;
+    bool held = false;
+  };
+  mutable Facing facing_;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -550,4 +551,82 @@ TEST(UnitMoraleTest, SpawnAndDeathReachTheSidesMorale) {
   EXPECT_EQ(morale->p1Units.size(), grunts.size() - 1);
   EXPECT_FLOAT_EQ(morale->playerMorale[0], before - worth);
   EXPECT_FALSE(UnitMorale::CheckMorale(0));
+}
+
+// Unit::On, the table by handle index, finds what object.GetBehaviour<Unit>() finds, also where
+// a slot is stale, left by an earlier world, or never written.
+void ExpectOnMatchesTheBehaviourSearch(UnitsWorld& units) {
+  for (const auto& pool : units.Pooler().pooledUnits)
+    for (SceneObject* copy : pool.pooledObjects) {
+      ASSERT_NE(copy->GetBehaviour<Unit>(), nullptr);
+      EXPECT_EQ(Unit::On(*copy), copy->GetBehaviour<Unit>()) << copy->Name();
+      for (SceneObject* part : copy->Children()) EXPECT_EQ(Unit::On(*part), part->GetBehaviour<Unit>());
+    }
+}
+
+TEST(UnitLookup, TheTableAgreesWithTheBehaviourSearchInAWorldAndInTheNextOne) {
+  {
+    UnitsWorld first;
+    first.Start();
+    ExpectOnMatchesTheBehaviourSearch(first);
+  }
+  // The next world's objects take the same handle indices; its units write the slots anew.
+  UnitsWorld second;
+  second.Start();
+  ExpectOnMatchesTheBehaviourSearch(second);
+}
+
+TEST(UnitLookup, AFreedUnitsSlotIsNotReadForTheObjectThatTakesItsIndex) {
+  UnitsWorld units;
+  units.Start();
+  const Card card = TestCard(0, 0);
+  HandMadeUnit made(units, card);
+  ASSERT_EQ(Unit::On(*made.object), made.unit);
+  const uint32_t index = made.object->Handle().index;
+  units.World().DestroyImmediate(made.object);
+  units.Test().Step(1);  // freed in the frame's destroy phase
+  // Freed indices are taken again; make objects until one lands on the freed unit's.
+  SceneObject* reuser = nullptr;
+  for (int i = 0; i < 10000 && !reuser; ++i) {
+    SceneObject* o = units.World().CreateObject("Plain");
+    if (o->Handle().index == index) reuser = o;
+  }
+  ASSERT_NE(reuser, nullptr);
+  EXPECT_EQ(Unit::On(*reuser), nullptr);
+  // A unit added by hand never registers: it is found by the behaviour search.
+  Unit* added = reuser->AddBehaviour<Unit>();
+  EXPECT_EQ(Unit::On(*reuser), added);
+}
+
+// FacingX reuses its last answer while the object (parentless) and its pivot keep their turns:
+// after each change below it gives the bits of the pivot's own right axis, asked twice.
+TEST(UnitFacing, TheKeptFacingIsThePivotsRightAxisAfterEveryTurnAndReparenting) {
+  UnitsWorld units;
+  units.Start();
+  const Card card = TestCard(0, 0);
+  HandMadeUnit made(units, card);
+  SceneObject& root = *made.object;
+  SceneObject& pivot = *made.unit->BodyPivot();
+  SceneObject* holder = units.World().CreateObject("Holder");
+  holder->SetRotation(Quat::Euler(0, 90, 0));
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } changes[] = {
+      {"as made", [] {}},
+      {"pivot faces the other way", [&] { pivot.SetLocalRotation(Quat::Euler(0, 180, 0)); }},
+      {"object turned", [&] { root.SetLocalRotation(Quat::Euler(10, 37, 5)); }},
+      {"pivot turned a little", [&] { pivot.SetLocalRotation(Quat::Euler(0, 181, 3)); }},
+      {"object hung on a turned holder, local turns kept", [&] { root.SetParent(holder, false); }},
+      {"holder turned", [&] { holder->SetRotation(Quat::Euler(0, -45, 0)); }},
+      {"pivot turned while hung", [&] { pivot.SetLocalRotation(Quat::Euler(0, 0, 0)); }},
+      {"back to no parent, local turns kept", [&] { root.SetParent(nullptr, false); }},
+      {"object turned back", [&] { root.SetLocalRotation(Quat::Identity()); }},
+  };
+  for (const auto& c : changes) {
+    c.apply();
+    const float plain = pivot.Right().x;
+    EXPECT_TRUE(SameBits(made.unit->FacingX(), plain)) << c.change;
+    EXPECT_TRUE(SameBits(made.unit->FacingX(), plain)) << c.change << ", asked again";
+  }
 }
