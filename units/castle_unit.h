@@ -12,8 +12,11 @@ class CastleUnit : public Unit {
   int32_t floorIndex = -1;
 
   // The field unit's machine (timers, falling, targets, movement, attacks, the corpse's
-  // countdown) does not run: a defender stays where it was made, dead or alive.
-  void OnUpdate() override {}
+  // countdown) does not run: a defender stays where it was made, dead or alive. So the world
+  // passes over it from its first frame; nothing it slept through is replayed (it wakes, and
+  // sleeps again at once, when it is switched off and on or made anew).
+  void OnUpdate() override { SleepUpdates(); }
+  void OnUpdatesSkipped(const engine::SkippedFrames& /*deltas*/) override {}
 
   // Starts the idle loop at `normalizedTime`; a dead defender keeps lying where it fell.
   void PlayIdle(float normalizedTime);

@@ -326,3 +326,21 @@ TEST_F(MatchScene, ToolsAnswerFromTheLoadedSides) {
 }
 
 }  // namespace
+
+TEST_F(MatchScene, DefendersSleepThroughTheirFramesAndCountNoTimersWhileTheyDo) {
+  Start();
+  CastleUnit& defender = *Side(0).floorUI->castleUnits[0][0];
+  const float cooldown = defender.attackCooldownTimer, check = defender.moveTargetCheckTimer;
+  // Past the world's log of skipped deltas, so the sleeper is woken and handed them at least once.
+  for (int frame = 0; frame < static_cast<int>(engine::World::kDeltaLogFrames) + 200; ++frame) world_->Step();
+  for (int side = 0; side < 2; ++side)
+    for (int f = 0; f < 4; ++f)
+      for (const CastleUnit* d : Side(side).floorUI->castleUnits[f]) EXPECT_TRUE(d->UpdatesAsleep());
+  EXPECT_EQ(defender.attackCooldownTimer, cooldown) << "a defender's timers never run";
+  EXPECT_EQ(defender.moveTargetCheckTimer, check);
+  defender.SetEnabled(false);
+  EXPECT_FALSE(defender.UpdatesAsleep());
+  defender.SetEnabled(true);
+  world_->Step();
+  EXPECT_TRUE(defender.UpdatesAsleep()) << "switched back on, it sleeps again from its next frame";
+}
