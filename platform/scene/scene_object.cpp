@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/core/log.h"
@@ -13,7 +14,13 @@
 namespace engine {
 
 SceneObject::SceneObject(World& world, std::string name, Scene* scene)
-    : world_(&world), scene_(scene), name_(std::move(name)) {}
+    : world_(&world), scene_(scene), name_(std::move(name)) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  static_assert(offsetof(SceneObject, treeChanges_) + sizeof(treeChanges_) <= 64 && offsetof(SceneObject, world_) + sizeof(world_) <= 128,
+                "the fields a move and a pose set touch fill the first two cache lines");
+#pragma GCC diagnostic pop
+}
 
 SceneObject::~SceneObject() = default;
 
@@ -166,12 +173,22 @@ void SceneObject::InvalidateBelow() {
   matrixDirty_ = true;
   if (watches_) NotifyWatches();
   // A stale child has stale caches all the way down; only watched objects below it still
-  // need to be listed. The masks name those children in order, without reading the others.
-  for (uint64_t bits = visitKids_; bits; bits &= bits - 1) children_[std::countr_zero(bits)]->InvalidateBelow();
-  visitKids_ = watchedKids_;
-  for (size_t i = kMaskedChildren; i < children_.size(); ++i) {
-    SceneObject* c = children_[i];
-    if (!c->worldDirty_ || c->watchesBelow_) c->InvalidateBelow();
+  // need to be listed. The masks name those children in order, without reading the others,
+  // and the children after the first are fetched while the first is visited, not one after
+  // another. (visitKids_ ⊇ watchedKids_, so with none to visit there is nothing to narrow.)
+  if (uint64_t bits = visitKids_) {
+    SceneObject* const* kids = children_.data();
+    const uint64_t masked = bits & ~kRestBit;
+    for (uint64_t later = masked & (masked - 1); later; later &= later - 1)
+      __builtin_prefetch(kids[std::countr_zero(later)], 1);
+    for (uint64_t b = masked; b; b &= b - 1) kids[std::countr_zero(b)]->InvalidateBelow();
+    if (bits & kRestBit) {
+      for (size_t i = kMaskedChildren; i < children_.size(); ++i) {
+        SceneObject* c = children_[i];
+        if (!c->worldDirty_ || c->watchesBelow_) c->InvalidateBelow();
+      }
+    }
+    visitKids_ = watchedKids_;
   }
 }
 
@@ -180,8 +197,7 @@ void SceneObject::ChildrenChanged() {
   for (size_t i = 0; i < children_.size(); ++i) {
     SceneObject* c = children_[i];
     c->childIndex_ = static_cast<uint32_t>(i);
-    if (i >= kMaskedChildren) continue;
-    const uint64_t bit = uint64_t{1} << i;
+    const uint64_t bit = KidBit(static_cast<uint32_t>(i));
     if (c->watchesBelow_) watchedKids_ |= bit;
     if (c->watchesBelow_ || !c->worldDirty_) visitKids_ |= bit;
   }
@@ -202,14 +218,13 @@ void SceneObject::RefreshWatchesBelow() {
     for (const SceneObject* c : o->children_) below |= c->watchesBelow_;
     if (below == o->watchesBelow_) break;  // nothing changes further up
     o->watchesBelow_ = below;
-    if (!below && o->parent_ && o->childIndex_ < kMaskedChildren)
+    if (!below && o->parent_ && o->childIndex_ < kMaskedChildren)  // the rest's bit stays
       o->parent_->watchedKids_ &= ~(uint64_t{1} << o->childIndex_);
   }
 }
 
 void SceneObject::NoteWatchedChild(uint32_t index) {
-  if (index >= kMaskedChildren) return;
-  const uint64_t bit = uint64_t{1} << index;
+  const uint64_t bit = KidBit(index);
   watchedKids_ |= bit;
   visitKids_ |= bit;
 }
@@ -233,8 +248,10 @@ Lanes ColumnOf(const float* m) {
   std::memcpy(&v, m, sizeof v);
   return v;
 }
+struct WorldColumns;
 struct ParentColumns {
   explicit ParentColumns(const Mat4& p) : x(ColumnOf(p.m)), y(ColumnOf(p.m + 4)), z(ColumnOf(p.m + 8)), t(ColumnOf(p.m + 12)) {}
+  explicit ParentColumns(const WorldColumns& w);
   // parent * (a, b, d, w) for the column of the local matrix starting at `l` (w: 0, or 1 for
   // the translation column, whose parent term is added last).
   Lanes Times(const float* l) const { return ((Lanes{} + x * l[0]) + y * l[1]) + z * l[2]; }
@@ -267,19 +284,56 @@ Mat4 WorldMatrixLeavingCaches(const SceneObject& o) {
   return world;
 }
 
-// A finite parent composed with the identity (exact ones and +0s) keeps each entry but for a
-// -0, which the leading 0 + turns into +0: every other term is the entry times ±0, which adds
-// nothing to a sum that is not ±0 and cannot make +0 a -0. An infinite entry would make
-// NaNs of those terms instead, so such a parent takes the whole composition.
-bool ComposedWithIdentity(Mat4& world) {
-  uint32_t bits[16];
-  std::memcpy(bits, world.m, sizeof bits);
-  uint32_t infinite = 0;
-  for (const uint32_t b : bits) infinite |= (b & 0x7f800000u) == 0x7f800000u;
-  if (infinite) return false;
-  for (float& e : world.m) e = 0.0f + e;
-  return true;
-}
+// An affine world matrix held as its four columns in lanes, for the memo's read: built,
+// composed and applied in registers, so no column is stored as floats and read back whole.
+struct WorldColumns {
+  Lanes x, y, z, t;
+
+  // Mat4::TRS(t, q, s)'s entries, each by the same operations (the last row 0 0 0 1).
+  static WorldColumns TRS(Vec3 t, Quat q, Vec3 s) {
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    return {Lanes{(1 - 2 * (yy + zz)) * s.x, 2 * (xy + wz) * s.x, 2 * (xz - wy) * s.x, 0},
+            Lanes{2 * (xy - wz) * s.y, (1 - 2 * (xx + zz)) * s.y, 2 * (yz + wx) * s.y, 0},
+            Lanes{2 * (xz + wy) * s.z, 2 * (yz - wx) * s.z, (1 - 2 * (xx + yy)) * s.z, 0},
+            Lanes{t.x, t.y, t.z, 1}};
+  }
+  // ComposeAffine(*this, local, *this), lane for lane.
+  void Compose(const Mat4& local) {
+    const ParentColumns p(*this);
+    x = p.Times(local.m);
+    y = p.Times(local.m + 4);
+    z = p.Times(local.m + 8);
+    t = p.Times(local.m + 12) + p.t;
+  }
+  // A finite matrix composed with the identity (exact ones and +0s) keeps each entry but
+  // for a -0, which the leading 0 + turns into +0: every other term is the entry times ±0,
+  // which adds nothing to a sum that is not ±0 and cannot make +0 a -0. An entry that is
+  // infinite (or NaN) would make NaNs of those terms instead: false then, and nothing done,
+  // so such a matrix takes the whole composition.
+  bool ComposedWithIdentity() {
+    using Bits = int32_t __attribute__((vector_size(16)));
+    const Bits exponent = Bits{} + 0x7f800000;
+    const Bits infinite = (((Bits)x & exponent) == exponent) |
+                          (((Bits)y & exponent) == exponent) |
+                          (((Bits)z & exponent) == exponent) |
+                          (((Bits)t & exponent) == exponent);
+    if (infinite[0] | infinite[1] | infinite[2] | infinite[3]) return false;
+    x = Lanes{} + x;
+    y = Lanes{} + y;
+    z = Lanes{} + z;
+    t = Lanes{} + t;
+    return true;
+  }
+  // Mat4::MultiplyPoint3x4's sums, in its order.
+  Vec3 MultiplyPoint3x4(Vec3 p) const {
+    const Lanes r = ((x * p.x + y * p.y) + z * p.z) + t;
+    return {r[0], r[1], r[2]};
+  }
+};
+
+ParentColumns::ParentColumns(const WorldColumns& w) : x(w.x), y(w.y), z(w.z), t(w.t) {}
 
 bool IsIdentity(const Mat4& m) {
   const Mat4 identity;
@@ -315,7 +369,7 @@ Vec3 SceneObject::PositionLeavingCaches(LeavingCachesMemo& memo) const {
     memo.count = count;
   }
   const SceneObject& root = *chain[count];
-  Mat4 world = Mat4::TRS(root.localPosition_, root.localRotation_, root.localScale_);
+  WorldColumns world = WorldColumns::TRS(root.localPosition_, root.localRotation_, root.localScale_);
   for (int i = count; i-- > 0;) {
     const SceneObject& o = *chain[i];
     LeavingCachesMemo::Level& level = memo.levels[i];
@@ -325,7 +379,7 @@ Vec3 SceneObject::PositionLeavingCaches(LeavingCachesMemo& memo) const {
                Mat4::TRS(o.localPosition_, o.localRotation_, o.localScale_), true, false};
       level.identity = IsIdentity(level.local);
     }
-    if (!level.identity || !ComposedWithIdentity(world)) ComposeAffine(world, level.local, world);
+    if (!level.identity || !world.ComposedWithIdentity()) world.Compose(level.local);
   }
   return world.MultiplyPoint3x4(localPosition_);
 }
@@ -351,7 +405,16 @@ void SceneObject::RefreshWorld() const {
   }
   worldDirty_ = false;
   // Up to date again: the next move of the parent has to come down here.
-  if (parent_ && childIndex_ < kMaskedChildren) parent_->visitKids_ |= uint64_t{1} << childIndex_;
+  if (parent_) parent_->visitKids_ |= KidBit(childIndex_);
+}
+
+bool SceneObject::LinearCurrent() const {
+  const SceneObject* o = this;
+  for (; o->parent_; o = o->parent_) {
+    if (o->linearChanged_ || o->parentLinearSeen_ != o->parent_->linearStamp_) return false;
+    if (!o->parent_->worldDirty_) return true;  // its values are the ones a refresh made
+  }
+  return !o->linearChanged_;
 }
 
 void SceneObject::RefreshMatrix() const {

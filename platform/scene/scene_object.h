@@ -25,7 +25,7 @@ struct ObjectHandle {
   bool operator==(const ObjectHandle&) const = default;
 };
 
-class SceneObject {
+class alignas(64) SceneObject {
  public:
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
@@ -73,12 +73,16 @@ class SceneObject {
     UpdateWorldCache();
     return worldPosition_;
   }
+  // The world rotation and scale: read without bringing the position up to date when no
+  // rotation or scale up the chain has changed since they were made (a unit's facing read
+  // after its root walked), so the object's caches stay stale and the next move of an
+  // ancestor need not come down to it.
   Quat Rotation() const {
-    UpdateWorldCache();
+    UpdateWorldLinear();
     return worldRotation_;
   }
   Vec3 LossyScale() const {
-    UpdateWorldCache();
+    UpdateWorldLinear();
     return worldScale_;
   }
   // Position()'s bits, worked out from the local poses up the parent chain by the same
@@ -221,7 +225,10 @@ class SceneObject {
   // After a watched object left or stopped being watched: watchesBelow_ from here up are
   // what is really watched below, so moves stop walking down paths that lead nowhere.
   void RefreshWatchesBelow();
-  static constexpr uint32_t kMaskedChildren = 64;
+  // Children 0..62 have a bit of their own in the masks; bit 63 stands for all the others.
+  static constexpr uint32_t kMaskedChildren = 63;
+  static constexpr uint64_t kRestBit = uint64_t{1} << kMaskedChildren;
+  static uint64_t KidBit(uint32_t index) { return index < kMaskedChildren ? uint64_t{1} << index : kRestBit; }
   void NotifyWatches();
   // World position, rotation and scale up to date (the parent's matrix with them); the
   // matrix itself only when asked for, since most reads want only a position.
@@ -230,6 +237,15 @@ class SceneObject {
   }
   void RefreshWorld() const;
   void RefreshMatrix() const;
+  // worldRotation_ and worldScale_ up to date, the position too only when they were not.
+  void UpdateWorldLinear() const {
+    if (worldDirty_ && !LinearCurrent()) RefreshWorld();
+  }
+  // A refresh of this stale object (and of the stale ones above it) would keep the world
+  // rotation and scale as they are: no local rotation or scale on the way up to the first
+  // up-to-date ancestor (or the root) was set to other bits, and none was remade since the
+  // object below it last read it.
+  bool LinearCurrent() const;
   // The world rotation and scale were just remade: the children's and the matrix's columns
   // that depend on them must be remade too.
   void NoteLinearRemade() const {
@@ -244,29 +260,18 @@ class SceneObject {
   void TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot);
   void SetSceneRecursive(Scene* scene);
 
-  // What a move's walk over the subtree touches, together at the front: every unit's root
-  // moves every frame, and RaiseTreeChanges reads each ancestor's treeChanges_ and parent_.
-  // The version is the sum of the steps from the root down to here (wrapping, so a step
-  // may be "negative" after a re-parent).
+  // The fields sit by how often they are touched, a cache line (the object is aligned to
+  // one) for each group. The first is what a pose set, a move's walk up and down the tree
+  // and a place read leaving the caches all read: the version step, the dirty and watch
+  // bits, the parent, the local pose (compared bit for bit by every set) and treeChanges_,
+  // raised up the chain by each move. The version is the sum of the steps from the root down
+  // to here (wrapping, so a step may be "negative" after a re-parent).
   uint32_t versionStep_ = 1;
   // A stale world cache: when set here, it is set everywhere below too (a cache is only
   // brought up to date after its parent's), so a move stops walking at a stale child that
   // no watch listens below.
-  mutable bool worldDirty_ = true;
-  mutable bool matrixDirty_ = true;  // localToWorld_ is stale (always when worldDirty_ is)
-  uint8_t watches_ = 0;         // TransformWatch bits that list this object's changes
-  uint8_t queuedWatches_ = 0;   // the watches it is listed in right now
-  SceneObject* parent_ = nullptr;
-  uint64_t treeChanges_ = 0;  // see TreeChanges(); raised up the chain
-  // Of the first 64 children, bit i for child i: it has watchesBelow_ (watchedKids_), or
-  // it may have to be visited by a move, being up to date or watched below (visitKids_ ⊇
-  // watchedKids_). A move reads only the children it must change, not every child.
-  uint64_t visitKids_ = 0;
-  uint64_t watchedKids_ = 0;
-  std::vector<SceneObject*> children_;
-
-  // What a pose and a cache refresh read, next.
-  uint8_t watchesBelow_ = 0;    // watches_ of this object and of all below
+  mutable bool worldDirty_ : 1 = true;
+  mutable bool matrixDirty_ : 1 = true;  // localToWorld_ is stale (always when worldDirty_ is)
   // The world rotation and scale (and the matrix's first three columns) depend only on the
   // local rotations and scales up the chain, and most moves are translations (a walking
   // unit's root, the parts it carries). So a refresh remakes them only when they may have
@@ -274,29 +279,47 @@ class SceneObject {
   // (linearChanged_), or the parent's were remade since (linearStamp_, raised each time they
   // are, against parentLinearSeen_). matrixLinearStale_: the matrix's first three columns
   // wait for a remake; otherwise a matrix refresh works out its translation column only.
-  mutable bool linearChanged_ = true;
-  mutable bool matrixLinearStale_ = true;
-  uint32_t childIndex_ = 0;  // its index among its parent's children
-  mutable uint32_t linearStamp_ = 0;
-  mutable uint32_t parentLinearSeen_ = 0;
+  mutable bool linearChanged_ : 1 = true;
+  mutable bool matrixLinearStale_ : 1 = true;
+  // Beside parent_, as BodyRoot(), IsDestroyed() and the behaviours' activity checks read them.
+  bool isBody_ : 1 = false;
+  bool destroyRequested_ : 1 = false;
+  bool activeSelf_ : 1 = true;
+  bool activeInHierarchy_ : 1 = true;
+  uint8_t watches_ = 0;         // TransformWatch bits that list this object's changes
+  uint8_t queuedWatches_ = 0;   // the watches it is listed in right now
+  uint8_t watchesBelow_ = 0;    // watches_ of this object and of all below
+  SceneObject* parent_ = nullptr;
   Vec3 localPosition_;
   Quat localRotation_;
   Vec3 localScale_ = Vec3::One();
+  uint64_t treeChanges_ = 0;  // see TreeChanges(); raised up the chain
+
+  // The second: what a move's walk reads to go on down, and what a watch lists and the
+  // physics reads of what it lists.
+  // Bit i for child i (KidBit): it may have to be visited by a move, being up to date or
+  // watched below (visitKids_ ⊇ watchedKids_, which names those with watchesBelow_; the bit
+  // of the rest may stay set in both when it need not, which costs a look only). A move
+  // reads only the children it must change, not every child.
+  uint64_t visitKids_ = 0;
+  uint64_t watchedKids_ = 0;
+  std::vector<SceneObject*> children_;
+  uint32_t childIndex_ = 0;  // its index among its parent's children
+  ObjectHandle handle_;
+  int layer_ = 0;
   World* world_;
 
+  // The third: what a cache refresh writes.
+  mutable uint32_t linearStamp_ = 0;
+  mutable uint32_t parentLinearSeen_ = 0;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
-  mutable Mat4 localToWorld_;
-
   Scene* scene_;
+
+  alignas(64) mutable Mat4 localToWorld_;
+
   std::string name_;
-  ObjectHandle handle_;
-  int layer_ = 0;
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool isBody_ = false;
-  bool destroyRequested_ = false;
   bool keepAcrossLoads_ = false;
   bool hookHeld_ = false;      // a hook of it waits for a HookHold to end or its scene to activate
 

@@ -117,9 +117,18 @@ class Model {
   std::vector<std::vector<SceneObject*>> queued_;
 };
 
-void ExpectPlacement(const SceneObject& o) {
+// `order` 0: position first (a position read alone must not leave a stale matrix behind);
+// 1: rotation and scale first, which a stale object answers without its position when
+// nothing up the chain turned or grew, so the position and matrix read after them must
+// still be brought up to date; 2: rotation and scale alone, leaving the rest stale for the
+// moves and reads that follow.
+void ExpectPlacement(const SceneObject& o, int order = 0) {
   const Placement want = Expected(o);
-  // Read in a varying order: a position read alone must not leave a stale matrix behind.
+  if (order != 0) {
+    EXPECT_TRUE(SameBits(o.Rotation(), want.rotation)) << o.Name();
+    EXPECT_TRUE(SameBits(o.LossyScale(), want.scale)) << o.Name();
+    if (order == 2) return;
+  }
   EXPECT_TRUE(SameBits(o.Position(), want.position)) << o.Name();
   EXPECT_TRUE(SameBits(o.LocalToWorld(), want.matrix)) << o.Name();
   EXPECT_TRUE(SameBits(o.Rotation(), want.rotation)) << o.Name();
@@ -134,7 +143,7 @@ TEST(TransformCache, RandomEditsAndReadsMatchTheDefinitions) {
   std::mt19937 rng(7);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-  // A crowd with more children than the masks cover, and a few short chains.
+  // A crowd with more children than the masks name one by one (63), and a few short chains.
   SceneObject* crowd = model.Create(nullptr);
   for (int i = 0; i < 70; ++i) model.Create(crowd);
   for (int chain = 0; chain < 4; ++chain) {
@@ -147,7 +156,7 @@ TEST(TransformCache, RandomEditsAndReadsMatchTheDefinitions) {
     // Often the crowd or one of its children past the masked ones.
     const size_t kind = pick(10);
     SceneObject& o = kind == 0                            ? *crowd
-                     : kind == 1 && crowd->ChildCount() > 64 ? *crowd->GetChild(64 + static_cast<int>(pick(crowd->ChildCount() - 64)))
+                     : kind == 1 && crowd->ChildCount() > 63 ? *crowd->GetChild(63 + static_cast<int>(pick(crowd->ChildCount() - 63)))
                                                           : *all[pick(all.size())];
     switch (pick(12)) {
       case 0:
@@ -198,11 +207,11 @@ TEST(TransformCache, RandomEditsAndReadsMatchTheDefinitions) {
       }
       case 10:
         if (step % 7 == 0) model.ExpectTaken(pick(2));
-        ExpectPlacement(o);
+        ExpectPlacement(o, static_cast<int>(pick(3)));
         break;
       case 11:
         if (step % 50 == 0 && &o != crowd && all.size() > 40) model.Free(o);
-        else ExpectPlacement(o);
+        else ExpectPlacement(o, static_cast<int>(pick(3)));
         break;
     }
     if (step % 500 == 0) model.ExpectVersions();
@@ -244,6 +253,33 @@ TEST(TransformCache, AMoveReachesAWatchedObjectBelowPartsNobodyRead) {
   arrow->SetPosition({1, 1, 1});
   watch.Take(taken);
   EXPECT_EQ(taken, std::vector<SceneObject*>{arrow});
+}
+
+// Children past the ones the masks name one by one share a bit: one read up to date, or
+// one watched, must still be reached by the parent's moves, whatever its siblings are.
+TEST(TransformCache, AMoveReachesChildrenPastTheMaskedOnes) {
+  World world;
+  TransformWatch watch(world);
+  SceneObject* crowd = world.CreateObject("crowd");
+  std::vector<SceneObject*> kids;
+  for (int i = 0; i < 70; ++i) kids.push_back(world.CreateObject("kid", crowd));
+  for (SceneObject* k : kids) k->SetLocalPosition({1, 0, 0});
+  std::vector<SceneObject*> taken;
+  watch.Take(taken);
+  for (const int read : {62, 63, 69}) {
+    crowd->SetLocalPosition({float(read), 0, 0});
+    EXPECT_EQ(kids[read]->Position().x, float(read) + 1) << read;  // up to date now
+    crowd->SetLocalPosition({-float(read), 0, 0});
+    EXPECT_EQ(kids[read]->Position().x, 1 - float(read)) << read;
+  }
+  watch.Watch(*kids[66]);
+  for (int move = 0; move < 3; ++move) {
+    watch.Take(taken);
+    crowd->SetLocalPosition({float(move), 2, 0});
+    watch.Take(taken);
+    EXPECT_EQ(taken, std::vector<SceneObject*>{kids[66]}) << "move " << move;
+  }
+  EXPECT_EQ(kids[66]->Position().y, 2);
 }
 
 // Random local poses for the reads below: places with a -0 now and then, turns, sizes.
