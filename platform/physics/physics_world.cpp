@@ -68,14 +68,13 @@ void PhysicsWorld::Register(Collider& c) {
   // The layer is pushed again too: it may have changed while the collider was out.
   pushed_.push_back(Pushed{.object = &c.Object(), .shape = c.shape_, .version = 0, .layer = -1, .shapeChanged = true});
   Sync(live_.size() - 1);
-  mine.pushedLayer = int8_t(pushed_.back().layer);
 }
 
 void PhysicsWorld::Unregister(Collider& c) {
   if (c.registeredIndex_ < 0) return;
   space_.SetEnabled(c.shape_, false);
   ObjectColliders& mine = CollidersOf(c.Object());
-  if (--mine.count == 0) mine.waitingGeneration = 0;  // nothing of it to push (see waiting_)
+  --mine.count;
   mine.sole = false;  // which one is left is found again at the next move
   size_t index = size_t(c.registeredIndex_);
   pushed_[index] = pushed_.back();
@@ -205,10 +204,8 @@ void PhysicsWorld::NotePlacement(Collider& c, Pushed& p, uint32_t version, Vec3 
 }
 
 void PhysicsWorld::SyncObject(SceneObject& o, ObjectColliders& mine) {
-  mine.waitingGeneration = 0;
   if (mine.sole) {
     Sync(mine.soleIndex);
-    mine.pushedLayer = int8_t(pushed_[mine.soleIndex].layer);
     return;
   }
   if (mine.count == 0) return;
@@ -226,38 +223,18 @@ void PhysicsWorld::SyncObject(SceneObject& o, ObjectColliders& mine) {
   if (found == 1 && mine.count == 1) {
     mine.sole = true;
     mine.soleIndex = uint32_t(last->registeredIndex_);
-    mine.pushedLayer = int8_t(pushed_[mine.soleIndex].layer);
   }
 }
 
 void PhysicsWorld::SyncTransforms(uint32_t layerMask) {
   if (!watch_) return;
-  watch_->Take(changedScratch_);
+  // Every collider of an object stands on the object's layer once pushed, and an object that
+  // changed layer is handed over whatever the mask: what the watch keeps listed stands where
+  // the query cannot see, in the space and in the scene.
+  watch_->Take(changedScratch_, layerMask);
   for (SceneObject* o : changedScratch_) {
     ObjectColliders& mine = CollidersOf(*o);
-    if (mine.count == 0) continue;
-    const int layer = o->Layer();
-    // Only an object with one known collider, still on the layer it was pushed on, may wait:
-    // the query cannot see it where it stands in the space, nor where it is now.
-    if (mine.sole && !((layerMask >> layer) & 1u) && mine.pushedLayer == layer) {
-      const ObjectHandle h = o->Handle();
-      if (mine.waitingGeneration != h.generation) {
-        mine.waitingGeneration = h.generation;
-        waiting_[layer].push_back({o, h});
-        waitingLayers_ |= 1u << layer;
-      }
-      continue;
-    }
-    SyncObject(*o, mine);
-  }
-  for (uint32_t due = waitingLayers_ & layerMask; due != 0; due &= due - 1) {
-    const int layer = std::countr_zero(due);
-    for (const Waiting& w : waiting_[layer]) {
-      ObjectColliders& mine = byObject_[w.handle.index];
-      if (mine.waitingGeneration == w.handle.generation) SyncObject(*w.object, mine);  // else pushed or gone since
-    }
-    waiting_[layer].clear();
-    waitingLayers_ &= ~(1u << layer);
+    if (mine.count != 0) SyncObject(*o, mine);
   }
 }
 

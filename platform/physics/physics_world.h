@@ -56,10 +56,10 @@ class PhysicsWorld : public System {
   // Only objects the scene listed as changed are looked at, so a query after a few moves
   // does not walk every collider.
   void SyncTransforms() { SyncTransforms(0xffffffffu); }
-  // The same for what a query on the layers of `layerMask` can see: a changed object on
-  // another layer (one it was pushed on and still is on) waits for a later query that can
-  // see it, or for the step. An object that changed layer is pushed at once, since either
-  // its old layer or its new one may be asked for.
+  // The same for what a query on the layers of `layerMask` can see: the changed objects on
+  // those layers and every object that changed layer (either its old layer or its new one
+  // may be asked for). The watch keeps the others listed, untouched, for a later query that
+  // can see them, or for the step.
   void SyncTransforms(uint32_t layerMask);
   size_t ColliderCount() const { return live_.size(); }
   const ContactStepStats& LastStepStats() const { return space_.LastStepStats(); }
@@ -105,18 +105,12 @@ class PhysicsWorld : public System {
   std::vector<Pushed> pushed_;  // same index as live_
   // The registered colliders of each object, by the object's handle index: a moved object
   // with a single one (nearly all) is synced without walking its behaviours.
-  // Sixteen bytes, so that a slot never straddles two cache lines.
   struct ObjectColliders {
     uint32_t soleIndex = 0;  // when `sole`: the index in live_ of the object's one collider
-    int count = 0;
-    uint32_t waitingGeneration = 0;  // the object's generation while it waits in waiting_; else 0
-    // The layer the last push of the object's colliders found it on: with a sole collider,
-    // the layer of its record, read here so that a query deciding whether it may wait reads
-    // no record.
-    int8_t pushedLayer = -1;
-    bool sole = false;  // count is 1 and it is known which (soleIndex)
+    int count : 31 = 0;
+    bool sole : 1 = false;  // count is 1 and it is known which (soleIndex)
   };
-  static_assert(sizeof(ObjectColliders) == 16);
+  static_assert(sizeof(ObjectColliders) == 8);
   std::vector<ObjectColliders> byObject_;
   ObjectColliders& CollidersOf(const SceneObject& o) {
     const size_t slot = o.Handle().index;
@@ -124,15 +118,6 @@ class PhysicsWorld : public System {
     return byObject_[slot];
   }
   void SyncObject(SceneObject& o, ObjectColliders& mine);
-  // Changed objects not pushed yet, by the layer they are on (and were pushed on). One still
-  // waits while its slot's waitingGeneration is its generation: an object is freed only after
-  // its colliders, and the last of them to leave clears it, so the pointer is then still good.
-  struct Waiting {
-    SceneObject* object;
-    ObjectHandle handle;
-  };
-  std::vector<Waiting> waiting_[32];
-  uint32_t waitingLayers_ = 0;  // bit n: waiting_[n] is not empty
   World* world_ = nullptr;      // the world of watch_
   std::vector<Collider*> known_;  // every collider with a shape, to detach them at the end
   int solverIterations_ = 6;

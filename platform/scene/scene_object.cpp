@@ -33,6 +33,7 @@ void SceneObject::SetLayer(int layer) {
   }
   if (layer_ == layer) return;
   layer_ = layer;
+  if (watches_ | queuedWatches_) TransformWatch::LayerChanged(*this);  // listed apart from the layer lists
   NotifyWatches();
 }
 

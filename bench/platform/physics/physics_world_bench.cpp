@@ -88,20 +88,22 @@ struct SceneBattlefield {
   }
 
   void Move(float dt) {
-    for (Mover& m : units) {
-      m.position += m.velocity * dt;
-      if (m.position.x > 30 || m.position.x < -30) m.velocity.x = -m.velocity.x;
-      m.object->SetPosition(m.position);
+    for (Mover& m : units) MoveUnit(m, dt);
+    for (Mover& m : projectiles) MoveProjectile(m, dt);
+  }
+  static void MoveUnit(Mover& m, float dt) {
+    m.position += m.velocity * dt;
+    if (m.position.x > 30 || m.position.x < -30) m.velocity.x = -m.velocity.x;
+    m.object->SetPosition(m.position);
+  }
+  static void MoveProjectile(Mover& m, float dt) {
+    m.velocity.y -= 3.5f * dt;
+    m.position += m.velocity * dt;
+    if (m.position.y < 0.1f) {
+      m.position = {-m.position.x, 6, m.position.z};
+      m.velocity.y = 2;
     }
-    for (Mover& m : projectiles) {
-      m.velocity.y -= 3.5f * dt;
-      m.position += m.velocity * dt;
-      if (m.position.y < 0.1f) {
-        m.position = {-m.position.x, 6, m.position.z};
-        m.velocity.y = 2;
-      }
-      m.object->SetPositionAndRotation(m.position, Quat::LookRotation(m.velocity));
-    }
+    m.object->SetPositionAndRotation(m.position, Quat::LookRotation(m.velocity));
   }
 };
 
@@ -172,6 +174,35 @@ void BM_WorldOverlapBox(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WorldOverlapBox)->Unit(benchmark::kMicrosecond);
+
+// A frame as the game runs it: each unit moves and then searches the other side's units,
+// each missile moves and casts its shadow ray down onto the castles, then the fixed step.
+// Every query finds moves on layers it does not ask for queued before it.
+void BM_WorldFrameOfMovesAndSearches(benchmark::State& state) {
+  SceneBattlefield field(1.0);
+  field.physics.FixedStep(field.world);
+  std::array<Collider*, 256> buffer{};
+  const size_t n = std::max(field.units.size(), field.projectiles.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < n; ++i) {
+      if (i < field.units.size()) {
+        Mover& m = field.units[i];
+        SceneBattlefield::MoveUnit(m, kStep);
+        const int enemies = m.velocity.x > 0 ? kP2Units : kP1Units;
+        benchmark::DoNotOptimize(
+            Physics::OverlapBox(m.position, {2, 0.5f, 2}, buffer, Quat::Identity(), LayerBit(enemies)));
+      }
+      if (i < field.projectiles.size()) {
+        Mover& m = field.projectiles[i];
+        SceneBattlefield::MoveProjectile(m, kStep);
+        RaycastHit hit;
+        benchmark::DoNotOptimize(field.physics.Raycast(m.position, {0, -1, 0}, hit, 20, LayerBit(kP1Castle) | LayerBit(kP2Castle)));
+      }
+    }
+    field.physics.FixedStep(field.world);
+  }
+}
+BENCHMARK(BM_WorldFrameOfMovesAndSearches)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace engine

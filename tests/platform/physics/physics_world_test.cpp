@@ -6,6 +6,7 @@
 #include <functional>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,194 @@ TEST_F(PhysicsWorldTest, ObjectsMovedOnOtherLayersAreFoundWhereTheyAreWhenAskedF
   EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f, found, LayerBit(16)), 1);
   world.Step(0.01333f);
   EXPECT_EQ(Take(), (Journal{"e begin d", "e stay d"}));
+}
+
+// Queries push only the changed objects on their layers (and those that changed layer); the
+// rest stay listed by layer in the watch. Two worlds go through the same churn of moves,
+// turns, layer changes (also back and forth while listed), colliders switched, second
+// colliders, bodies, deaths and spawns: one pushes everything before each query, the other
+// only what its query takes. Every query answer and every contact must be the same.
+class ChurnSide {
+ public:
+  explicit ChurnSide(bool pushEverything) : plain_(pushEverything) {}
+  World world;
+  PhysicsWorld physics{world};
+  Journal journal;
+  std::vector<SceneObject*> holders;  // per slot: the object carrying the collider, or null
+  std::vector<SceneObject*> roots;
+
+  void Spawn(size_t slot, const std::string& name, bool child, Vec3 at, int layer, bool sphere) {
+    SceneObject* root = world.CreateObject(name);
+    root->SetPosition(at);
+    SceneObject* holder = child ? world.CreateObject(name + "/body", root) : root;
+    if (child) holder->SetLocalPosition({0.2f, 0.5f, 0});
+    holder->SetLayer(layer);
+    if (sphere)
+      holder->AddBehaviour<SphereCollider>(0.4f)->SetTrigger(true);
+    else
+      holder->AddBehaviour<BoxCollider>(Vec3{0.6f, 1, 0.6f})->SetTrigger(slot % 3 != 0);
+    holder->AddBehaviour<Recorder>(&journal, name);
+    if (slot >= holders.size()) {
+      holders.resize(slot + 1);
+      roots.resize(slot + 1);
+    }
+    holders[slot] = holder;
+    roots[slot] = root;
+  }
+  void BeforeQuery() {
+    if (plain_) physics.SyncTransforms();
+  }
+  static std::string Name(const Collider* c) {
+    if (!c) return "-";
+    const auto& b = c->Object().Behaviours();
+    size_t k = 0;
+    while (k < b.size() && b[k].get() != c) ++k;
+    return c->Object().Name() + "#" + std::to_string(k);
+  }
+  std::string Overlaps(std::span<Collider*> found, int n) {
+    std::string out = std::to_string(n) + ":";
+    for (int i = 0; i < n; ++i) out += " " + Name(found[size_t(i)]);
+    return out;
+  }
+
+ private:
+  bool plain_;
+};
+
+TEST(PhysicsWorldQueries, PushingOnlyWhatAQuerySeesGivesTheAnswersAndContactsOfPushingEverything) {
+  ChurnSide quick(false), plain(true);
+  ChurnSide* sides[2] = {&quick, &plain};
+  std::mt19937 rng(3);
+  auto pick = [&](size_t n) { return size_t(rng() % n); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto layer = [&] { return 16 + int(pick(4)); };
+  auto mask = [&]() -> uint32_t {
+    switch (pick(4)) {
+      case 0: return LayerBit(layer());
+      case 1: return LayerBit(layer()) | LayerBit(layer());
+      case 2: return Physics::kAllLayers;
+      default: return LayerBit(16) | LayerBit(19);
+    }
+  };
+  auto place = [&] { return Vec3{real(-4, 4), real(-0.5f, 0.5f), real(-2, 2)}; };
+  constexpr size_t kSlots = 40;
+  int spawned = 0;
+  auto spawn = [&](size_t slot) {
+    const std::string name = "u" + std::to_string(spawned++);
+    const bool child = pick(2) == 0, sphere = pick(2) == 0;
+    const Vec3 at = place();
+    const int l = layer();
+    for (ChurnSide* s : sides) s->Spawn(slot, name, child, at, l, sphere);
+  };
+  for (size_t i = 0; i < kSlots; ++i) spawn(i);
+  std::array<Collider*, 64> found{};
+  std::array<RaycastHit, 16> hits{};
+  int queries = 0, steps = 0;
+  for (int op = 0; op < 20000; ++op) {
+    const size_t slot = pick(kSlots);
+    std::string answer[2];
+    switch (pick(16)) {
+      case 0: case 1: case 2: case 3: {  // a walk
+        const Vec3 d{real(-0.3f, 0.3f), 0, real(-0.3f, 0.3f)};
+        for (ChurnSide* s : sides) s->roots[slot]->Translate(d);
+        break;
+      }
+      case 4: {  // a jump
+        const Vec3 at = place();
+        for (ChurnSide* s : sides) s->roots[slot]->SetPosition(at);
+        break;
+      }
+      case 5: {  // a turn
+        const Quat q = Quat::Euler(0, real(-180, 180), 0);
+        for (ChurnSide* s : sides) s->roots[slot]->SetRotation(q);
+        break;
+      }
+      case 6: {  // a layer change, sometimes back and forth before anyone looks
+        const int a = layer(), b = pick(3) == 0 ? layer() : -1;
+        const bool back = pick(2) == 0;
+        for (ChurnSide* s : sides) {
+          const int before = s->holders[slot]->Layer();
+          s->holders[slot]->SetLayer(a);
+          if (b >= 0) s->holders[slot]->SetLayer(back ? before : b);
+        }
+        break;
+      }
+      case 7: {  // the collider switched off or on
+        for (ChurnSide* s : sides) {
+          Collider* c = s->holders[slot]->GetBehaviour<Collider>();
+          c->SetEnabled(!c->Enabled());
+        }
+        break;
+      }
+      case 8: {  // a second collider, added or switched
+        for (ChurnSide* s : sides) {
+          SceneObject* h = s->holders[slot];
+          std::vector<Collider*> mine;
+          h->GetBehaviours<Collider>(mine);
+          if (mine.size() < 2) h->AddBehaviour<SphereCollider>(0.3f)->SetTrigger(true);
+          else mine[1]->SetEnabled(!mine[1]->Enabled());
+        }
+        break;
+      }
+      case 9: {  // a body marked or not
+        for (ChurnSide* s : sides) s->roots[slot]->SetBody(!s->roots[slot]->IsBody());
+        break;
+      }
+      case 10: {  // a death; another takes the slot
+        for (ChurnSide* s : sides) s->world.Destroy(s->roots[slot]);
+        spawn(slot);
+        break;
+      }
+      case 11: case 12: {
+        const Vec3 c = place(), e{real(0.2f, 2), 1, real(0.2f, 2)};
+        const uint32_t m = mask();
+        const bool box = pick(2) == 0;
+        for (int i = 0; i < 2; ++i) {
+          sides[i]->BeforeQuery();
+          const int n = box ? sides[i]->physics.OverlapBox(c, e, found, Quat::Identity(), m)
+                            : sides[i]->physics.OverlapSphere(c, e.x, found, m);
+          answer[i] = sides[i]->Overlaps(found, n);
+        }
+        ++queries;
+        break;
+      }
+      case 13: {
+        const Vec3 from = place() + Vec3{0, 5, 0}, dir{real(-0.3f, 0.3f), -1, real(-0.3f, 0.3f)};
+        const uint32_t m = mask();
+        for (int i = 0; i < 2; ++i) {
+          sides[i]->BeforeQuery();
+          RaycastHit hit;
+          const bool any = sides[i]->physics.Raycast(from, dir, hit, 10, m);
+          answer[i] = any ? ChurnSide::Name(hit.collider) + " " + std::to_string(hit.distance) : "none";
+        }
+        ++queries;
+        break;
+      }
+      case 14: {
+        const Vec3 from = place() - Vec3{5, 0, 0};
+        const uint32_t m = mask();
+        for (int i = 0; i < 2; ++i) {
+          sides[i]->BeforeQuery();
+          const int n = sides[i]->physics.BoxCastAll(from, {0.3f, 0.3f, 0.3f}, {1, 0, 0.1f}, hits, Quat::Identity(), 10, m);
+          for (int k = 0; k < n; ++k)
+            answer[i] += ChurnSide::Name(hits[size_t(k)].collider) + " " + std::to_string(hits[size_t(k)].distance) + ";";
+        }
+        ++queries;
+        break;
+      }
+      case 15: {
+        for (ChurnSide* s : sides) s->world.Step(0.01333f);
+        ASSERT_EQ(quick.journal, plain.journal) << "step " << steps << ", op " << op;
+        quick.journal.clear();
+        plain.journal.clear();
+        ++steps;
+        break;
+      }
+    }
+    ASSERT_EQ(answer[0], answer[1]) << "op " << op;
+  }
+  EXPECT_GT(queries, 3000);
+  EXPECT_GT(steps, 1000);
 }
 
 // The physics picks colliders out of an object's behaviours by their kind: each of several

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,13 +43,18 @@ Placement Expected(const SceneObject& o) {
 
 // What the scene graph promises: every change of an object raises its version and those of
 // everything below by one, and lists each watched object below it, depth first, once until
-// its watch takes the list.
+// its watch hands it over. A watch hands over first the listed objects whose layer changed
+// (in the order of their first change of layer since the last take), then, for each layer
+// asked for, the listed objects on it in the order they were first listed under it since
+// that layer was last taken.
 class Model {
  public:
   Model(World& world, int watches) : world_(world) {
     for (int i = 0; i < watches; ++i) {
       watches_.push_back(std::make_unique<TransformWatch>(world));
       queued_.emplace_back();
+      relayered_.emplace_back();
+      underLayer_.emplace_back();
     }
   }
   SceneObject* Create(SceneObject* parent) {
@@ -61,14 +67,13 @@ class Model {
   void Changed(SceneObject& o) {
     ++version_[&o];
     for (size_t w = 0; w < watches_.size(); ++w)
-      if (watched_[w].count(&o) && std::find(queued_[w].begin(), queued_[w].end(), &o) == queued_[w].end())
-        queued_[w].push_back(&o);
+      if (watched_[w].count(&o)) List(w, o);
     for (SceneObject* c : o.Children()) Changed(*c);
   }
   void Watch(size_t w, SceneObject& o) {
     watches_[w]->Watch(o);
     watched_[w][&o] = true;
-    if (std::find(queued_[w].begin(), queued_[w].end(), &o) == queued_[w].end()) queued_[w].push_back(&o);
+    List(w, o);
   }
   void Unwatch(size_t w, SceneObject& o) {
     watches_[w]->Unwatch(o);
@@ -78,9 +83,12 @@ class Model {
     const bool change = o.Layer() != layer;
     o.SetLayer(layer);
     if (!change) return;
+    // Listed again, apart, also by a watch that no longer watches it but still lists it.
     for (size_t w = 0; w < watches_.size(); ++w)
-      if (watched_[w].count(&o) && std::find(queued_[w].begin(), queued_[w].end(), &o) == queued_[w].end())
-        queued_[w].push_back(&o);
+      if (watched_[w].count(&o) || Has(queued_[w], &o)) {
+        if (!Has(queued_[w], &o)) queued_[w].push_back(&o);
+        if (!Has(relayered_[w], &o)) relayered_[w].push_back(&o);
+      }
   }
   void Free(SceneObject& root) {
     std::vector<SceneObject*> gone{&root};
@@ -94,14 +102,24 @@ class Model {
       for (size_t w = 0; w < watches_.size(); ++w) {
         watched_[w].erase(o);
         std::erase(queued_[w], o);
+        std::erase(relayered_[w], o);
+        for (auto& under : underLayer_[w]) std::erase(under, o);
       }
     }
   }
-  void ExpectTaken(size_t w) {
+  void ExpectTaken(size_t w, uint32_t layerMask = 0xffffffffu) {
     std::vector<SceneObject*> taken;
-    watches_[w]->Take(taken);
-    EXPECT_EQ(taken, queued_[w]) << "watch " << w;
-    queued_[w].clear();
+    watches_[w]->Take(taken, layerMask);
+    std::vector<SceneObject*> want = relayered_[w];
+    for (int layer = 0; layer < 32; ++layer) {
+      if (!((layerMask >> layer) & 1u)) continue;
+      for (SceneObject* o : underLayer_[w][layer])
+        if (o->Layer() == layer && Has(queued_[w], o) && !Has(relayered_[w], o)) want.push_back(o);
+      underLayer_[w][layer].clear();
+    }
+    EXPECT_EQ(taken, want) << "watch " << w << ", layers " << layerMask;
+    for (SceneObject* o : want) std::erase(queued_[w], o);
+    relayered_[w].clear();
   }
   void ExpectVersions() const {
     for (SceneObject* o : objects_) EXPECT_EQ(o->TransformVersion(), version_.at(o)) << o->Name();
@@ -114,7 +132,20 @@ class Model {
   std::map<SceneObject*, uint32_t> version_;
   std::vector<std::unique_ptr<TransformWatch>> watches_;
   std::map<SceneObject*, bool> watched_[2];
-  std::vector<std::vector<SceneObject*>> queued_;
+  std::vector<std::vector<SceneObject*>> queued_;     // listed, in no particular order
+  std::vector<std::vector<SceneObject*>> relayered_;  // listed, and their layer changed since
+  // Under each layer, the objects listed while on it, in order, until that layer is taken.
+  std::vector<std::array<std::vector<SceneObject*>, 32>> underLayer_;
+
+  static bool Has(const std::vector<SceneObject*>& list, const SceneObject* o) {
+    return std::find(list.begin(), list.end(), o) != list.end();
+  }
+  void List(size_t w, SceneObject& o) {
+    if (Has(queued_[w], &o)) return;
+    queued_[w].push_back(&o);
+    std::vector<SceneObject*>& under = underLayer_[w][size_t(o.Layer())];
+    if (!Has(under, &o)) under.push_back(&o);
+  }
 };
 
 // `order` 0: position first (a position read alone must not leave a stale matrix behind);
@@ -206,11 +237,13 @@ TEST(TransformCache, RandomEditsAndReadsMatchTheDefinitions) {
         break;
       }
       case 10:
-        if (step % 7 == 0) model.ExpectTaken(pick(2));
+        // Now and then all of a watch's list, or the part on some of the layers in use.
+        if (step % 7 == 0) model.ExpectTaken(pick(2), step % 3 == 0 ? 0xffffffffu : uint32_t(pick(8)));
         ExpectPlacement(o, static_cast<int>(pick(3)));
         break;
       case 11:
-        if (step % 50 == 0 && &o != crowd && all.size() > 40) model.Free(o);
+        // Never the crowd, nor what it was moved under.
+        if (step % 50 == 0 && &o != crowd && !crowd->IsChildOf(&o) && all.size() > 40) model.Free(o);
         else ExpectPlacement(o, static_cast<int>(pick(3)));
         break;
     }
