@@ -2,11 +2,11 @@
 // Euler angles apply z, then x, then y (roll, pitch, yaw) in world terms.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
+#include "platform/core/same_bits.h"
 #include "platform/core/vector.h"
 
 namespace engine {
@@ -89,7 +89,7 @@ struct Quat {
 namespace unit_length {
 using Lanes = float __attribute__((vector_size(16)));
 // A square sum of 1 or 1 + 2^-23, the two whose root is exactly 1 (their bits are adjacent).
-inline bool RootIsOne(float squareSum) { return std::bit_cast<uint32_t>(squareSum) - 0x3f800000u <= 1u; }
+inline bool RootIsOne(float squareSum) { return FloatBits(squareSum) - 0x3f800000u <= 1u; }
 }  // namespace unit_length
 
 // Vec3::Normalized()'s bits. A length that comes out exactly 1 is not divided by (v / 1 is v):

@@ -1,11 +1,11 @@
 #include "platform/render/trail_renderer.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "platform/core/log.h"
+#include "platform/core/same_bits.h"
 #include "platform/render/line_renderer.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/time.h"
@@ -38,14 +38,14 @@ float TrailRenderer::SquareReaching(float distance) {
   if (std::isnan(distance)) return distance;
   // The square sums are +0 up to +inf (or NaN, which reaches nothing either way), and their
   // bits rise with them: the least one whose root reaches the distance, found by its bits.
-  auto reaches = [distance](uint32_t bits) { return std::sqrt(std::bit_cast<float>(bits)) >= distance; };
-  uint32_t lo = 0, hi = std::bit_cast<uint32_t>(std::numeric_limits<float>::infinity());
+  auto reaches = [distance](uint32_t bits) { return std::sqrt(FloatFromBits(bits)) >= distance; };
+  uint32_t lo = 0, hi = FloatBits(std::numeric_limits<float>::infinity());
   if (reaches(lo)) return 0.0f;
   while (hi - lo > 1) {  // reaches(hi), not reaches(lo)
     const uint32_t mid = lo + (hi - lo) / 2;
     (reaches(mid) ? hi : lo) = mid;
   }
-  return std::bit_cast<float>(hi);
+  return FloatFromBits(hi);
 }
 
 void TrailRenderer::DropExpired(double now) {

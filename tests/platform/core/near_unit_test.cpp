@@ -13,14 +13,10 @@
 #include "platform/core/quaternion.h"
 
 using engine::Quat;
+using engine::SameBits;
 using engine::Vec3;
 
 namespace {
-
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

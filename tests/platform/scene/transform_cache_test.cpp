@@ -20,11 +20,6 @@ using namespace engine;
 
 namespace {
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 struct Placement {
   Vec3 position;
   Quat rotation;
