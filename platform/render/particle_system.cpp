@@ -177,6 +177,7 @@ void ParticleSystem::Simulate(float dt) {
 }
 
 void ParticleSystem::NotifyHits() {
+  if (hitObjects_.empty()) return;  // most frames: nothing was hit, nothing to hand over
   // The listeners may deactivate or destroy things: objects are looked up again by handle.
   std::vector<ObjectHandle> hits;
   hits.swap(hitObjects_);

@@ -75,7 +75,9 @@ class SceneManager {
   // Scene objects are created into this scene (the one being built, or the active one).
   Scene* CreationScene() const;
 
-  // Called by the world.
+  // Called by the world. A frame's scenes phase has something to do only while a background
+  // load is under way; without one the world neither calls in nor reads the clock for it.
+  bool HasBackgroundLoad() const { return load_ != nullptr; }
   void AdvanceBackgroundLoad();
   void RunPendingImmediateLoad();
 
