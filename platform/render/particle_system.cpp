@@ -149,7 +149,7 @@ void ParticleSystem::Simulate(float dt) {
     particles_[kept++] = p;
   }
   particles_.resize(kept);
-  NotifyHits();
+  if (!hitObjects_.empty()) NotifyHits();  // most frames nothing was hit
 
   if (!playing_) return;
   const float duration = std::max(settings_.duration, 0.001f);
@@ -177,7 +177,6 @@ void ParticleSystem::Simulate(float dt) {
 }
 
 void ParticleSystem::NotifyHits() {
-  if (hitObjects_.empty()) return;  // most frames: nothing was hit, nothing to hand over
   // The listeners may deactivate or destroy things: objects are looked up again by handle.
   std::vector<ObjectHandle> hits;
   hits.swap(hitObjects_);

@@ -79,6 +79,8 @@ class SceneManager {
   // load is under way; without one the world neither calls in nor reads the clock for it.
   bool HasBackgroundLoad() const { return load_ != nullptr; }
   void AdvanceBackgroundLoad();
+  // The destroy phase's second half: a LoadScene asked for during the frame.
+  bool HasPendingImmediateLoad() const { return !pendingImmediate_.empty(); }
   void RunPendingImmediateLoad();
 
  private:

@@ -343,9 +343,13 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.endOfFrame);
 
   phase_ = FramePhase::Destroy;
-  RunDestroyPhase();
-  scenes_->RunPendingImmediateLoad();
-  phaseDone(profile_.destroy);
+  if (pendingDestroy_.empty() && !scenes_->HasPendingImmediateLoad()) {
+    profile_.destroy = 0;  // nothing marked, no load asked for: no clock read either
+  } else {
+    RunDestroyPhase();
+    scenes_->RunPendingImmediateLoad();
+    phaseDone(profile_.destroy);
+  }
 
   phase_ = FramePhase::Idle;
   // The frame ends where its last phase did.
