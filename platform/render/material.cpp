@@ -1,6 +1,8 @@
 #include "platform/render/material.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -18,6 +20,11 @@ PropertyRegistry& Registry() {
   static PropertyRegistry registry;
   return registry;
 }
+
+// Bit-for-bit equal (so 0 and -0 differ and a NaN never matches): a setter given the value a
+// property already holds changes nothing any reader of the version derives from it.
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool SameBits(Color a, Color b) { return SameBits(a.r, b.r) && SameBits(a.g, b.g) && SameBits(a.b, b.b) && SameBits(a.a, b.a); }
 
 bool Finite(Color c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a); }
 
@@ -98,12 +105,14 @@ void Material::SetMainTexture(std::shared_ptr<Texture> texture) {
 }
 
 void Material::SetColor(int id, Color value) {
+  Entry<Color>* e = FindEntry(colors_, id);
+  if (e && SameBits(e->value, value)) return;  // as SetFloat
   if (!CheckId(id, "SetColor")) return;
   if (!Finite(value)) {
     Log::Warning("Material: non-finite colour for " + std::string(PropertyName(id)) + " ignored");
     return;
   }
-  if (auto* e = FindEntry(colors_, id)) e->value = value;
+  if (e) e->value = value;
   else colors_.push_back({id, value});
   Changed();
 }
@@ -121,12 +130,15 @@ bool Material::HasColor(int id) const {
 }
 
 void Material::SetFloat(int id, float value) {
+  // Only a checked id and a finite value are ever stored, so the bits already held pass both.
+  Entry<float>* e = FindEntry(floats_, id);
+  if (e && SameBits(e->value, value)) return;
   if (!CheckId(id, "SetFloat")) return;
   if (!std::isfinite(value)) {
     Log::Warning("Material: non-finite value for " + std::string(PropertyName(id)) + " ignored");
     return;
   }
-  if (auto* e = FindEntry(floats_, id)) e->value = value;
+  if (e) e->value = value;
   else floats_.push_back({id, value});
   Changed();
 }

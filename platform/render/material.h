@@ -86,7 +86,10 @@ class Material {
 
   // Identity for batching: unique per material object, never reused.
   uint64_t Id() const { return id_; }
-  // Grows on every change, so a backend can cache what it derived from the settings.
+  // Grows on every change, so a backend can cache what it derived from the settings. Setting a
+  // colour or float to the bits it already holds is no change (an icon's countdown that has
+  // stopped is written every frame): the version stays, and nothing that reads it takes it as
+  // a sign that something was written.
   uint32_t Version() const { return version_; }
 
  private:

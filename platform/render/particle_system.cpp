@@ -149,7 +149,7 @@ void ParticleSystem::Simulate(float dt) {
     particles_[kept++] = p;
   }
   particles_.resize(kept);
-  NotifyHits();
+  if (!hitObjects_.empty()) NotifyHits();  // most frames nothing was hit
 
   if (!playing_) return;
   const float duration = std::max(settings_.duration, 0.001f);

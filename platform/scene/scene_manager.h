@@ -75,8 +75,12 @@ class SceneManager {
   // Scene objects are created into this scene (the one being built, or the active one).
   Scene* CreationScene() const;
 
-  // Called by the world.
+  // Called by the world. A frame's scenes phase has something to do only while a background
+  // load is under way; without one the world neither calls in nor reads the clock for it.
+  bool HasBackgroundLoad() const { return load_ != nullptr; }
   void AdvanceBackgroundLoad();
+  // The destroy phase's second half: a LoadScene asked for during the frame.
+  bool HasPendingImmediateLoad() const { return !pendingImmediate_.empty(); }
   void RunPendingImmediateLoad();
 
  private:

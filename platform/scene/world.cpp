@@ -300,8 +300,12 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.input);
 
   phase_ = FramePhase::Scenes;
-  scenes_->AdvanceBackgroundLoad();
-  phaseDone(profile_.scenes);
+  if (!scenes_->HasBackgroundLoad()) {
+    profile_.scenes = 0;  // no load under way: like an idle start phase, no clock read
+  } else {
+    scenes_->AdvanceBackgroundLoad();
+    phaseDone(profile_.scenes);
+  }
 
   phase_ = FramePhase::Start;
   if (pendingStart_.empty()) {
@@ -339,9 +343,13 @@ void World::Step(float unscaledSeconds) {
   phaseDone(profile_.endOfFrame);
 
   phase_ = FramePhase::Destroy;
-  RunDestroyPhase();
-  scenes_->RunPendingImmediateLoad();
-  phaseDone(profile_.destroy);
+  if (pendingDestroy_.empty() && !scenes_->HasPendingImmediateLoad()) {
+    profile_.destroy = 0;  // nothing marked, no load asked for: no clock read either
+  } else {
+    RunDestroyPhase();
+    scenes_->RunPendingImmediateLoad();
+    phaseDone(profile_.destroy);
+  }
 
   phase_ = FramePhase::Idle;
   // The frame ends where its last phase did.
@@ -358,7 +366,9 @@ void World::RunStartPhase() {
   while (!pendingStart_.empty()) {
     std::vector<Behaviour*>& batch = startBatch_;  // kept, so starting allocates nothing once warm
     batch.swap(pendingStart_);
-    std::stable_sort(batch.begin(), batch.end(), [](const Behaviour* a, const Behaviour* b) {
+    // (order, sequence) is unique, so any sort gives the one order; std::stable_sort would take
+    // a buffer from the heap on every call, and most batches are a pooled object or two.
+    std::sort(batch.begin(), batch.end(), [](const Behaviour* a, const Behaviour* b) {
       return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
     });
     for (Behaviour* b : batch) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "platform/core/log.h"
 #include "platform/render/material.h"
@@ -78,4 +79,35 @@ TEST(Sprite, RectIsClippedToItsTextureAndGivesUvs) {
   auto none = Sprite::Create(nullptr);
   EXPECT_EQ(none->texture, Texture::White());
   EXPECT_EQ(log.Count(LogLevel::Warning), 2);
+}
+
+TEST(Material, OnlyASetterThatChangesBitsMovesTheVersion) {
+  // Readers of the version (the screen builder's icon vertices, the renderer's batch keys, a
+  // world-space canvas's record) remake what they derive from the values, so a write of the bits
+  // a property already holds must leave it, and every other write must move it.
+  Material m(ShaderKind::InterfaceImage);
+  const int cooldown = Material::CooldownId();
+  const int flash = Material::FlashColorId();
+  struct Step {
+    const char* what;
+    void (*set)(Material&, int, int);
+    bool moves;
+  };
+  const Step steps[] = {
+      {"a new float", [](Material& x, int c, int) { x.SetFloat(c, 0.0f); }, true},
+      {"the same float", [](Material& x, int c, int) { x.SetFloat(c, 0.0f); }, false},
+      {"-0 over 0", [](Material& x, int c, int) { x.SetFloat(c, -0.0f); }, true},
+      {"-0 again", [](Material& x, int c, int) { x.SetFloat(c, -0.0f); }, false},
+      {"a new colour", [](Material& x, int, int f) { x.SetColor(f, Color(1, 0, 0, 1)); }, true},
+      {"the same colour", [](Material& x, int, int f) { x.SetColor(f, Color(1, 0, 0, 1)); }, false},
+      {"one channel differs", [](Material& x, int, int f) { x.SetColor(f, Color(1, 0, 0, 0.5f)); }, true},
+      {"the main colour as it was", [](Material& x, int, int) { x.SetMainColor(Color::White()); }, false},
+  };
+  for (const Step& s : steps) {
+    const uint32_t before = m.Version();
+    s.set(m, cooldown, flash);
+    EXPECT_EQ(m.Version() != before, s.moves) << s.what;
+  }
+  EXPECT_TRUE(std::signbit(m.GetFloat(cooldown)));
+  EXPECT_EQ(m.GetColor(flash), Color(1, 0, 0, 0.5f));
 }

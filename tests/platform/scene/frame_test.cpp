@@ -433,7 +433,8 @@ TEST(Frame, NewcomersTakeTheirPlaceByOrderAndReuseTheStateOfFreedOnes) {
 
 TEST(Frame, TheProfilesPhasesAddUpToTheFrameAndAnIdleStartPhaseCostsNothing) {
   // The frame's total is where its last phase ended, so the phases share it out whole; a frame
-  // with nothing to start reads no clock for the start phase and reports it as 0.
+  // with nothing to start reads no clock for the start phase and reports it as 0, and so do a
+  // frame's scenes phase without a background load and its destroy phase with nothing to free.
   Journal j;
   World world;
   world.CreateObject("a")->AddBehaviour<Recorder>(j, "a");
@@ -443,6 +444,8 @@ TEST(Frame, TheProfilesPhasesAddUpToTheFrameAndAnIdleStartPhaseCostsNothing) {
     const double sum = p.input + p.scenes + p.start + p.fixed + p.update + p.routines + p.late + p.render +
                        p.endOfFrame + p.destroy;
     EXPECT_NEAR(p.total, sum, 1e-6 * std::max(1.0, p.total)) << "frame " << frame;
+    EXPECT_EQ(p.scenes, 0) << "frame " << frame;
+    EXPECT_EQ(p.destroy, 0) << "frame " << frame;
     if (frame > 0) {
       EXPECT_EQ(p.start, 0) << "frame " << frame;
     }
