@@ -30,6 +30,9 @@ void TrailRenderer::OnLateUpdate() {
   }
   // Read without the world caches: the projectile's model and trail below its root then stay
   // stale, so its flight's moves stop at the root.
+  // The slot the next point goes to, asked for before the place is worked out, so that its
+  // cache line is on its way while the read waits on the scene objects' lines.
+  if (count_ < ring_.size()) __builtin_prefetch(&ring_[(head_ + count_) & mask_], 1);
   const Vec3 p = Object().PositionLeavingCaches(placeMemo_);
   if (count_ == 0 || (newest_ - p).SqrLength() >= minVertexSquare_) PushPoint(p, now);
 }
@@ -56,15 +59,17 @@ void TrailRenderer::DropExpired(double now) {
   if (count_ > 0) oldestTime_ = At(0).time;
 }
 
-void TrailRenderer::PushPoint(Vec3 position, double time) {
-  if (count_ == ring_.size()) {
-    // A point a frame for Time() seconds: 32 covers half a second at 60 frames a second.
-    std::vector<Point> grown(ring_.empty() ? 32 : ring_.size() * 2);
-    for (size_t i = 0; i < count_; ++i) grown[i] = At(i);
-    ring_ = std::move(grown);
-    mask_ = static_cast<uint32_t>(ring_.size() - 1);
-    head_ = 0;
-  }
+void TrailRenderer::Grow() {
+  // A point a frame for Time() seconds: 32 covers half a second at 60 frames a second.
+  std::vector<Point> grown(ring_.empty() ? 32 : ring_.size() * 2);
+  for (size_t i = 0; i < count_; ++i) grown[i] = At(i);
+  ring_ = std::move(grown);
+  mask_ = static_cast<uint32_t>(ring_.size() - 1);
+  head_ = 0;
+}
+
+inline void TrailRenderer::PushPoint(Vec3 position, double time) {
+  if (count_ == ring_.size()) [[unlikely]] Grow();
   Point& point = ring_[(head_ + count_) & mask_];
   point.position = position;
   point.time = time;

@@ -57,6 +57,7 @@ class TrailRenderer : public RenderComponent {
   // The i-th oldest point.
   Point& At(size_t i) { return ring_[(head_ + i) & mask_]; }
   void PushPoint(Vec3 position, double time);
+  void Grow();  // doubles the ring, the points kept in order from slot 0
   void DropExpired(double now);
 
   // The model's matrix below the projectile's root, kept between the frames' reads. It comes
