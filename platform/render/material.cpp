@@ -1,12 +1,12 @@
 #include "platform/render/material.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/core/same_bits.h"
 
 namespace engine {
 namespace {
@@ -20,11 +20,6 @@ PropertyRegistry& Registry() {
   static PropertyRegistry registry;
   return registry;
 }
-
-// Bit-for-bit equal (so 0 and -0 differ and a NaN never matches): a setter given the value a
-// property already holds changes nothing any reader of the version derives from it.
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-bool SameBits(Color a, Color b) { return SameBits(a.r, b.r) && SameBits(a.g, b.g) && SameBits(a.b, b.b) && SameBits(a.a, b.a); }
 
 bool Finite(Color c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a); }
 
