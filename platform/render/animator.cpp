@@ -145,6 +145,7 @@ void Animator::Apply(float seconds) {
   __builtin_prefetch(&Object());
   for (const Layer& l : upper_) __builtin_prefetch(&l);
   for (const Part& p : parts_) {
+    if (!p.object) continue;  // a part not found: no line to ask for (and no offset from null)
     __builtin_prefetch(p.object);
     __builtin_prefetch(reinterpret_cast<const char*>(p.object) + 64);
   }
