@@ -478,7 +478,7 @@ void SceneObject::TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot) {
   const Vec3 to = NormalizedNearUnit(direction);
   // Below this the arc's axis (their cross product) is too short to trust.
   const Quat turn =
-      Vec3::Dot(axis, to) < -0.99999f ? Quat::AngleAxis(180, halfTurnPivot) : ShortestArcNearUnit(axis, to);
+      Vec3::Dot(axis, to) < -0.99999f ? Quat::AngleAxis(180, halfTurnPivot) : Quat::FromToRotationNearUnit(axis, to);
   const Quat q = turn * Rotation();
   if (!q.IsFinite()) {
     SetRotation(q);  // refused there, and said so

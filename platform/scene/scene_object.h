@@ -373,19 +373,4 @@ T* SceneObject::GetBehaviourInParent() const {
   return nullptr;
 }
 
-// --- the axis setters' arc, for a caller that turns an axis itself (a flight's frame)
-// Quat::FromToRotationNearUnit's bits, inline: out of line, the arguments and the answer go
-// through memory in the middle of a turn's one chain of roots and quotients. The same
-// operations in the same order; a reversed pair (which a turn's own half-turn check has
-// mostly taken already) is left to the library's arc.
-inline Quat ShortestArcNearUnit(Vec3 from, Vec3 to) {
-  const Vec3 a = NormalizedNearUnit(from);
-  const Vec3 b = NormalizedNearUnit(to);
-  if (a.SqrLength() == 0 || b.SqrLength() == 0) return Quat::Identity();
-  const float d = Vec3::Dot(a, b);
-  if (d < -0.999999f) return Quat::FromToRotationNearUnit(from, to);
-  const Vec3 c = Vec3::Cross(a, b);
-  return Quat{c.x, c.y, c.z, 1.0f + d}.NormalizedNearUnit();
-}
-
 }  // namespace engine

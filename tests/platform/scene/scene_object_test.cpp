@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <utility>
-#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/same_bits.h"
@@ -322,30 +320,6 @@ TEST(SceneObject, AxisSettersLandOnThePlainTurnsBits) {
   // Both routes of the direction's normalisation were taken.
   EXPECT_GT(kept, 500);
   EXPECT_GT(divided, 500);
-}
-
-TEST(SceneObject, TheInlineArcIsTheLibrarysArc) {
-  uint32_t seed = 777;
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<float>(seed >> 8) / 16777216.0f * 2 - 1;
-  };
-  std::vector<std::pair<Vec3, Vec3>> pairs = {
-      {{1, 0, 0}, {-1, 0, 0}},        // reversed: the library's half turn
-      {{0, 1, 0}, {0, -1, 1e-4f}},    // all but reversed
-      {{}, {1, 0, 0}},                // a zero direction: no turn
-      {{1, 0, 0}, {1, 0, 0}},         // the same direction
-  };
-  for (int i = 0; i < 3000; ++i) {
-    const Vec3 from = Quat::Euler(next() * 180, next() * 180, next() * 180) * Vec3::Right();  // near unit
-    const Vec3 to = i % 2 ? Vec3{next(), next(), next()} * 9.0f : from * -1.0f + Vec3{next(), 0, 0} * 1e-3f;
-    pairs.push_back({from, to});
-  }
-  for (const auto& [from, to] : pairs) {
-    const Quat got = ShortestArcNearUnit(from, to);
-    ASSERT_TRUE(SameBits(got, Quat::FromToRotationNearUnit(from, to)));
-    ASSERT_TRUE(SameBits(got, Quat::FromToRotation(from, to)));
-  }
 }
 
 TEST(SceneObject, AxisSettersRefuseZeroAndNonFiniteDirections) {
