@@ -111,6 +111,36 @@ void BM_FlightAndTrailUpdates(benchmark::State& state) {
 }
 BENCHMARK(BM_FlightAndTrailUpdates)->Unit(benchmark::kMicrosecond);
 
+// Rocks in flight with their shadows: 40 of them high over the field, each one's OnUpdate (the
+// flight's step, then its shadow cast down by a ray, placed and turned flat by SetUp), called
+// directly; relaunched every second.
+void BM_RockFlightAndShadowUpdates(benchmark::State& state) {
+  engine::LogCapture quiet;
+  BallisticsWorld world;
+  ProjectileData data = FixedData(ProjectileId::CastleRock, 1, 1);
+  data.hasShadow = true;
+  constexpr int kRocks = 40;
+  std::vector<Projectile*> flying;
+  auto start = [](int i) { return engine::Vec3{static_cast<float>(i % 20) - 10, 30, static_cast<float>(i % 7) - 3}; };
+  for (int i = 0; i < kRocks; ++i)
+    flying.push_back(&world.Launch(ProjectileId::CastleRock, i % 2, start(i), LaunchVelocity(i % 2, i), data));
+  world.Step();
+  int frame = 0;
+  for (auto _ : state) {
+    for (Projectile* p : flying) p->OnUpdate();
+    if (++frame % 60 == 0) {
+      state.PauseTiming();
+      for (int i = 0; i < kRocks; ++i) {
+        flying[i]->Object().SetPosition(start(i));
+        flying[i]->InitializeProjectile(i % 2, LaunchVelocity(i % 2, i), &data, false);
+      }
+      state.ResumeTiming();
+    }
+  }
+  state.counters["shadows"] = static_cast<double>(kRocks);
+}
+BENCHMARK(BM_RockFlightAndShadowUpdates)->Unit(benchmark::kMicrosecond);
+
 // The same frame without the arrows: what the targets, the castles and the frame loop cost on
 // their own, so the difference of the two update figures is the projectiles' own update.
 void BM_FrameWithTheTargetsAlone(benchmark::State& state) {

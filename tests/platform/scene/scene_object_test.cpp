@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/core/same_bits.h"
 #include "platform/scene/object_template.h"
 #include "platform/scene/world.h"
 #include "recorder.h"
@@ -262,6 +263,63 @@ TEST(SceneObject, AxisSettersWorkInWorldSpaceUnderARotatedParent) {
   pivot->SetRight({0, 1, 0});
   ExpectNear(pivot->Right(), {0, 1, 0});
   ExpectNear(pivot->Up(), {0, 0, 1});  // already perpendicular: left where it was
+}
+
+namespace {
+// The axis setters' turn by its plain route: the direction and both axes normalised by
+// division, FromToRotation, SetRotation (the parent's inverse, two normalisations). The
+// setters take near-unit shortcuts; they must land on these bits.
+Quat PlainAxisTurn(const SceneObject& o, Axis a, Vec3 direction) {
+  const Vec3 axis = AxisOf(o, a);
+  const Vec3 to = direction.Normalized();
+  const Vec3 pivot = a == Axis::Right ? o.Up() : o.Forward();
+  const Quat turn = Vec3::Dot(axis, to) < -0.99999f ? Quat::AngleAxis(180, pivot) : Quat::FromToRotation(axis, to);
+  const Quat q = turn * o.Rotation();
+  const Quat local = o.Parent() ? o.Parent()->Rotation().Inverse() * q.Normalized() : q;
+  return local.Normalized();
+}
+}  // namespace
+
+TEST(SceneObject, AxisSettersLandOnThePlainTurnsBits) {
+  World world;
+  SceneObject* parent = world.CreateObject("rock");
+  SceneObject* child = world.CreateObject("shadow", parent);
+  SceneObject* root = world.CreateObject("arrow");
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f * 2 - 1;  // [-1, 1)
+  };
+  int divided = 0, kept = 0;
+  for (int i = 0; i < 4000; ++i) {
+    SCOPED_TRACE(i);
+    parent->SetEulerAngles({next() * 180, next() * 180, next() * 180});
+    SceneObject* o = i % 2 ? child : root;
+    o->SetLocalEulerAngles({next() * 180, next() * 180, next() * 180});
+    const Axis a = i % 3 ? Axis::Up : Axis::Right;
+    // Unit directions (a shadow's forward, turned axes), long ones, and reversed axes.
+    Vec3 d;
+    switch (i % 4) {
+      case 0: d = Vec3::Forward(); break;
+      case 1: d = Quat::Euler(next() * 180, next() * 180, 0) * Vec3::Right(); break;
+      case 2: d = Vec3{next(), next(), next()} * 7.0f; break;
+      default: d = AxisOf(*o, a) * -3.0f; break;
+    }
+    if (d.SqrLength() <= 1e-12f) continue;
+    const Quat expected = PlainAxisTurn(*o, a, d);
+    const Quat held = o->LocalRotation();
+    const uint32_t version = o->TransformVersion();
+    SetAxis(*o, a, d);
+    const Quat got = o->LocalRotation();
+    ASSERT_TRUE(SameBits(got, expected)) << got.x << ' ' << got.y << ' ' << got.z << ' ' << got.w;
+    // Setting the rotation already held is no change, as SetLocalRotation's.
+    EXPECT_EQ(o->TransformVersion() == version, SameBits(held, expected));
+    const Vec3 unit = d.Normalized();
+    (SameBits(unit, d) ? kept : divided)++;
+  }
+  // Both routes of the direction's normalisation were taken.
+  EXPECT_GT(kept, 500);
+  EXPECT_GT(divided, 500);
 }
 
 TEST(SceneObject, AxisSettersRefuseZeroAndNonFiniteDirections) {
