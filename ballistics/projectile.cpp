@@ -57,20 +57,6 @@ Player* PlayerOf(const Collider& collider) { return collider.Object().Root()->Ge
 
 Vec3 Mirror(Vec3 v, Vec3 n) { return v - n * (2 * Vec3::Dot(v, n)); }
 
-// Quat::FromToRotationNearUnit's bits, worked out in the frame's own code: out of line, the
-// call's arguments and answer went through memory in the middle of the frame's one chain of
-// roots and quotients. The same operations in the same order; a reversed pair (which a
-// flight's half-turn check has already taken) is left to the library's own arc.
-engine::Quat FlightArc(Vec3 from, Vec3 to) {
-  const Vec3 a = engine::NormalizedNearUnit(from);
-  const Vec3 b = engine::NormalizedNearUnit(to);
-  if (a.SqrLength() == 0 || b.SqrLength() == 0) return engine::Quat::Identity();
-  const float d = Vec3::Dot(a, b);
-  if (d < -0.999999f) return engine::Quat::FromToRotationNearUnit(from, to);
-  const Vec3 c = Vec3::Cross(a, b);
-  return engine::Quat{c.x, c.y, c.z, 1.0f + d}.NormalizedNearUnit();
-}
-
 }  // namespace
 
 float RoundHalfEven(float x) { return std::nearbyint(x); }
@@ -224,7 +210,7 @@ void Projectile::FlyStep(float t) {
   const engine::Quat held = object.LocalRotation();  // a root's: Rotation()'s bits
   const Vec3 right = held * Vec3::Right();
   const engine::Quat turn = Vec3::Dot(right, to) < -0.99999f ? engine::Quat::AngleAxis(180, held * Vec3::Up())
-                                                             : FlightArc(right, to);
+                                                             : engine::Quat::FromToRotationNearUnit(right, to);
   const engine::Quat rotation = turn * held;
   if (!rolling) currentVelocity.y += GVar::projectileGravity * t;
   const Vec3 position = object.LocalPosition() + currentVelocity * t;

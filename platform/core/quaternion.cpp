@@ -58,30 +58,14 @@ Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
   return q.Normalized();
 }
 
-namespace {
-// The shortest arc from a to b, both normalised (or zero): FromToRotation's work after its
-// normalisations, with the arc normalised by `normalise`.
-template <class Normalise>
-Quat ArcBetween(Vec3 a, Vec3 b, Normalise normalise) {
-  if (a.SqrLength() == 0 || b.SqrLength() == 0) return Quat::Identity();
-  float d = Vec3::Dot(a, b);
-  if (d < -0.999999f) {
-    Vec3 axis = Vec3::Cross(Vec3::Right(), a);
-    if (axis.SqrLength() < 1e-6f) axis = Vec3::Cross(Vec3::Up(), a);
-    return Quat::AngleAxis(180.0f, axis);
-  }
-  Vec3 c = Vec3::Cross(a, b);
-  return normalise(Quat{c.x, c.y, c.z, 1.0f + d});
+Quat unit_length::HalfTurnFrom(Vec3 a) {
+  Vec3 axis = Vec3::Cross(Vec3::Right(), a);
+  if (axis.SqrLength() < 1e-6f) axis = Vec3::Cross(Vec3::Up(), a);
+  return Quat::AngleAxis(180.0f, axis);
 }
-}  // namespace
 
 Quat Quat::FromToRotation(Vec3 from, Vec3 to) {
-  return ArcBetween(from.Normalized(), to.Normalized(), [](Quat q) { return q.Normalized(); });
-}
-
-Quat Quat::FromToRotationNearUnit(Vec3 from, Vec3 to) {
-  return ArcBetween(engine::NormalizedNearUnit(from), engine::NormalizedNearUnit(to),
-                    [](Quat q) { return q.NormalizedNearUnit(); });
+  return unit_length::ArcBetween(from.Normalized(), to.Normalized(), [](Quat q) { return q.Normalized(); });
 }
 
 Quat Quat::Slerp(Quat a, Quat b, float t) {

@@ -115,4 +115,28 @@ inline Quat Quat::NormalizedNearUnit() const {
   return {q[0], q[1], q[2], q[3]};
 }
 
+namespace unit_length {
+// FromToRotation's half turn, for two opposite directions a and b = -a (a normalised).
+Quat HalfTurnFrom(Vec3 a);
+
+// The shortest arc from a to b, both normalised (or zero): FromToRotation's work after its
+// normalisations, with the arc normalised by `normalise`. The rare half turn stays out of line.
+template <class Normalise>
+[[gnu::always_inline]] inline Quat ArcBetween(Vec3 a, Vec3 b, Normalise normalise) {
+  if (a.SqrLength() == 0 || b.SqrLength() == 0) return Quat::Identity();
+  const float d = Vec3::Dot(a, b);
+  if (d < -0.999999f) return HalfTurnFrom(a);
+  const Vec3 c = Vec3::Cross(a, b);
+  return normalise(Quat{c.x, c.y, c.z, 1.0f + d});
+}
+}  // namespace unit_length
+
+// In the header, always inlined: a missile's flight and the axis setters turn by it every
+// frame, and a call would pass the vectors through memory in the middle of their one chain of
+// roots and quotients.
+[[gnu::always_inline]] inline Quat Quat::FromToRotationNearUnit(Vec3 from, Vec3 to) {
+  return unit_length::ArcBetween(engine::NormalizedNearUnit(from), engine::NormalizedNearUnit(to),
+                                 [](Quat q) { return q.NormalizedNearUnit(); });
+}
+
 }  // namespace engine
