@@ -471,27 +471,14 @@ void SceneObject::SetForward(Vec3 forward) {
 }
 
 void SceneObject::TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot) {
-  // SetRotation(turn * Rotation()) with FromToRotation's arc, bit for bit, by the near-unit
-  // routes: the axis (turned by a unit rotation), a unit direction (a shadow's forward) and
-  // the product of two unit rotations mostly have unit length already, and then are not
-  // divided by it. What is left of SetRotation and SetLocalRotation is done here with their
-  // checks and their normalisations in their order.
+  // FromToRotation's arc, bit for bit, by the near-unit routes: the axis (turned by a unit
+  // rotation) and a unit direction (a shadow's forward) mostly have unit length already, and
+  // then are not divided by it.
   const Vec3 to = NormalizedNearUnit(direction);
   // Below this the arc's axis (their cross product) is too short to trust.
   const Quat turn =
       Vec3::Dot(axis, to) < -0.99999f ? Quat::AngleAxis(180, halfTurnPivot) : Quat::FromToRotationNearUnit(axis, to);
-  const Quat q = turn * Rotation();
-  if (!q.IsFinite()) {
-    SetRotation(q);  // refused there, and said so
-    return;
-  }
-  const Quat local = parent_ ? parent_->Rotation().Inverse() * q.NormalizedNearUnit() : q;
-  if (!local.IsFinite()) {
-    SetLocalRotation(local);  // refused there, and said so
-    return;
-  }
-  // SetLocalRotation's work given its normalised rotation: the position and scale it keeps.
-  SetLocalPoseNormalized(localPosition_, local.NormalizedNearUnit(), localScale_);
+  SetRotation(turn * Rotation());
 }
 
 void SceneObject::SetRight(Vec3 right) {
