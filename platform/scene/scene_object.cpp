@@ -89,8 +89,21 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
 // ---------------------------------------------------------------- transform
 
 namespace {
-bool Finite(Vec3 v) { return v.IsFinite(); }
+// A float is finite when its exponent is short of all ones, and adding one to the lowest
+// exponent bit of an exponent that is all ones (the sign cleared) is what carries into the
+// top bit: so a vector's floats are tested together, without a branch each.
+uint32_t ExponentCarries(const Vec3& v) {
+  const auto carry = [](float f) { return (FloatBits(f) & 0x7f800000u) + 0x00800000u; };
+  return carry(v.x) | carry(v.y) | carry(v.z);
+}
+constexpr uint32_t kCarried = 0x80000000u;
+bool Finite(const Vec3& v) { return !(ExponentCarries(v) & kCarried); }
+bool BothFinite(const Vec3& a, const Vec3& b) { return !((ExponentCarries(a) | ExponentCarries(b)) & kCarried); }
 }  // namespace
+
+void SceneObject::RefuseNonFinite(const char* what) const {
+  Log::Warning(std::string("Ignored a non-finite ") + what + " for '" + name_ + "'", this);
+}
 
 // Setting a rotation, a scale or a whole pose already there changes nothing: the subtree is
 // not walked, its versions do not rise and its caches stay valid (they were made from these
@@ -98,8 +111,8 @@ bool Finite(Vec3 v) { return v.IsFinite(); }
 // (and SetPosition) of the same place still counts as a move; a caller that gains from
 // skipping one (a unit standing still) skips it itself.
 void SceneObject::SetLocalPosition(Vec3 p) {
-  if (!Finite(p)) {
-    Log::Warning("Ignored a non-finite position for '" + name_ + "'", this);
+  if (!Finite(p)) [[unlikely]] {
+    RefuseNonFinite("position");
     return;
   }
   localPosition_ = p;
@@ -107,8 +120,8 @@ void SceneObject::SetLocalPosition(Vec3 p) {
 }
 
 void SceneObject::SetLocalRotation(Quat q) {
-  if (!q.IsFinite()) {
-    Log::Warning("Ignored a non-finite rotation for '" + name_ + "'", this);
+  if (!q.IsFinite()) [[unlikely]] {
+    RefuseNonFinite("rotation");
     return;
   }
   const Quat n = q.Normalized();
@@ -119,8 +132,8 @@ void SceneObject::SetLocalRotation(Quat q) {
 }
 
 void SceneObject::SetLocalScale(Vec3 s) {
-  if (!Finite(s)) {
-    Log::Warning("Ignored a non-finite scale for '" + name_ + "'", this);
+  if (!Finite(s)) [[unlikely]] {
+    RefuseNonFinite("scale");
     return;
   }
   if (SameBits(s, localScale_)) return;
@@ -130,67 +143,67 @@ void SceneObject::SetLocalScale(Vec3 s) {
 }
 
 void SceneObject::SetLocalPose(Vec3 p, Quat q, Vec3 s) {
-  if (q.IsFinite()) {
-    const Quat n = q.Normalized();
-    SetPose(p, &n, s);
+  if (q.IsFinite()) [[likely]] {
+    SetPose(p, q.Normalized(), s);
   } else {
-    SetPose(p, nullptr, s);
+    SetPoseRefusing(p, nullptr, s);
   }
 }
 
-void SceneObject::SetPose(Vec3 p, const Quat* n, Vec3 s) {
-  bool changed = false;
-  bool linear = false;
+void SceneObject::SetPose(const Vec3& p, const Quat& n, const Vec3& s) {
+  if (!BothFinite(p, s)) [[unlikely]] {
+    SetPoseRefusing(p, &n, s);
+    return;
+  }
+  SetFinitePose(p, n, s);
+}
+
+void SceneObject::SetPoseRefusing(Vec3 p, const Quat* n, Vec3 s) {
+  // A refused value is taken as the one held, which is no change.
   if (!Finite(p)) {
-    Log::Warning("Ignored a non-finite position for '" + name_ + "'", this);
-  } else if (!SameBits(p, localPosition_)) {
-    localPosition_ = p;
-    changed = true;
+    RefuseNonFinite("position");
+    p = localPosition_;
   }
   if (!n) {
-    Log::Warning("Ignored a non-finite rotation for '" + name_ + "'", this);
-  } else if (!SameBits(*n, localRotation_)) {
-    localRotation_ = *n;
-    linear = true;
+    RefuseNonFinite("rotation");
+    n = &localRotation_;
   }
   if (!Finite(s)) {
-    Log::Warning("Ignored a non-finite scale for '" + name_ + "'", this);
-  } else if (!SameBits(s, localScale_)) {
-    localScale_ = s;
-    linear = true;
+    RefuseNonFinite("scale");
+    s = localScale_;
   }
+  SetFinitePose(p, *n, s);
+}
+
+void SceneObject::SetFinitePose(const Vec3& p, const Quat& n, const Vec3& s) {
+  const bool moved = !SameBits(p, localPosition_);
+  const bool linear = !SameBits(n, localRotation_) || !SameBits(s, localScale_);
+  // Held bits written over with the same bits are no change: stored without a branch each.
+  localPosition_ = p;
+  localRotation_ = n;
+  localScale_ = s;
   if (linear) linearChanged_ = true;
-  if (changed || linear) MarkTransformChanged();
+  if (moved || linear) MarkTransformChanged();
 }
 
-void SceneObject::MarkTransformChanged() {
-  ++versionStep_;
-  if (parent_) parent_->RaiseTreeChanges();
-  InvalidateBelow();
-}
-
-void SceneObject::InvalidateBelow() {
-  worldDirty_ = true;
-  matrixDirty_ = true;
-  if (watches_) NotifyWatches();
+void SceneObject::InvalidateKids() {
   // A stale child has stale caches all the way down; only watched objects below it still
   // need to be listed. The masks name those children in order, without reading the others,
   // and the children after the first are fetched while the first is visited, not one after
   // another. (visitKids_ ⊇ watchedKids_, so with none to visit there is nothing to narrow.)
-  if (uint64_t bits = visitKids_) {
-    SceneObject* const* kids = children_.data();
-    const uint64_t masked = bits & ~kRestBit;
-    for (uint64_t later = masked & (masked - 1); later; later &= later - 1)
-      __builtin_prefetch(kids[std::countr_zero(later)], 1);
-    for (uint64_t b = masked; b; b &= b - 1) kids[std::countr_zero(b)]->InvalidateBelow();
-    if (bits & kRestBit) {
-      for (size_t i = kMaskedChildren; i < children_.size(); ++i) {
-        SceneObject* c = children_[i];
-        if (!c->worldDirty_ || c->watchesBelow_) c->InvalidateBelow();
-      }
+  const uint64_t bits = visitKids_;
+  SceneObject* const* kids = children_.data();
+  const uint64_t masked = bits & ~kRestBit;
+  for (uint64_t later = masked & (masked - 1); later; later &= later - 1)
+    __builtin_prefetch(kids[std::countr_zero(later)], 1);
+  for (uint64_t b = masked; b; b &= b - 1) kids[std::countr_zero(b)]->InvalidateBelow();
+  if (bits & kRestBit) {
+    for (size_t i = kMaskedChildren; i < children_.size(); ++i) {
+      SceneObject* c = children_[i];
+      if (!c->worldDirty_ || c->watchesBelow_) c->InvalidateBelow();
     }
-    visitKids_ = watchedKids_;
   }
+  visitKids_ = watchedKids_;
 }
 
 void SceneObject::ChildrenChanged() {
@@ -440,16 +453,16 @@ void SceneObject::RefreshMatrix() const {
 }
 
 void SceneObject::SetPosition(Vec3 p) {
-  if (!Finite(p)) {
-    Log::Warning("Ignored a non-finite position for '" + name_ + "'", this);
+  if (!Finite(p)) [[unlikely]] {
+    RefuseNonFinite("position");
     return;
   }
   SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 void SceneObject::SetRotation(Quat q) {
-  if (!q.IsFinite()) {
-    Log::Warning("Ignored a non-finite rotation for '" + name_ + "'", this);
+  if (!q.IsFinite()) [[unlikely]] {
+    RefuseNonFinite("rotation");
     return;
   }
   SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * q.Normalized() : q);

@@ -67,7 +67,7 @@ class alignas(64) SceneObject {
   // The same with the rotation already normalised: `n` is q.Normalized() of a finite q, kept
   // by a caller that sets the same rotation again and again (an animator's part), so it is
   // not normalised once more. What it does is what SetLocalPose(p, q, s) does.
-  void SetLocalPoseNormalized(Vec3 p, Quat n, Vec3 s) { SetPose(p, &n, s); }
+  void SetLocalPoseNormalized(Vec3 p, Quat n, Vec3 s) { SetPose(p, n, s); }
 
   Vec3 Position() const {
     UpdateWorldCache();
@@ -207,13 +207,25 @@ class alignas(64) SceneObject {
   Behaviour* Attach(std::unique_ptr<Behaviour> behaviour, const BehaviourTraits& traits);
   // One change of this object's world transform: its version and all below rise by one,
   // caches below go stale, watches below hear of it.
-  void MarkTransformChanged();
+  void MarkTransformChanged() {
+    ++versionStep_;
+    if (parent_) parent_->RaiseTreeChanges();
+    InvalidateBelow();
+  }
   // treeChanges_ of this object and of every ancestor up by one.
   void RaiseTreeChanges() {
     for (SceneObject* o = this; o; o = o->parent_) ++o->treeChanges_;
   }
-  // The caches and watches part of it, without the version step.
-  void InvalidateBelow();
+  // The caches and watches part of it, without the version step. Inline, as most objects
+  // moved have nothing below to visit and no watch left to tell.
+  void InvalidateBelow() {
+    worldDirty_ = true;
+    matrixDirty_ = true;
+    if (watches_ & ~queuedWatches_) NotifyWatches();
+    if (visitKids_) InvalidateKids();
+  }
+  // The children's part of it: those a move must visit.
+  void InvalidateKids();
   // After a change of parent: the version rises by one from what it was under the old one.
   void StepVersionFrom(uint32_t versionBefore);
   // After children were added, removed or reordered: their indices and the masks again.
@@ -254,8 +266,14 @@ class alignas(64) SceneObject {
     ++linearStamp_;
   }
   void RefreshActiveInHierarchy(bool parentActive);
-  // SetLocalPose's work, given the normalised rotation (nullptr: a non-finite one, refused).
-  void SetPose(Vec3 p, const Quat* n, Vec3 s);
+  // SetLocalPose's work, given the normalised rotation.
+  void SetPose(const Vec3& p, const Quat& n, const Vec3& s);
+  // The same with the non-finite values refused, each with its warning (n: nullptr for a
+  // non-finite rotation), out of the way of the common path.
+  [[gnu::cold, gnu::noinline]] void SetPoseRefusing(Vec3 p, const Quat* n, Vec3 s);
+  // The finite pose set: what differs from the held bits is a change.
+  [[gnu::always_inline]] inline void SetFinitePose(const Vec3& p, const Quat& n, const Vec3& s);
+  [[gnu::cold, gnu::noinline]] void RefuseNonFinite(const char* what) const;
   bool UsableDirection(Vec3 direction, const char* axis) const;
   void TurnAxisOnto(Vec3 axis, Vec3 direction, Vec3 halfTurnPivot);
   void SetSceneRecursive(Scene* scene);
