@@ -67,7 +67,8 @@ class alignas(64) SceneObject {
   // The same with the rotation already normalised: `n` is q.Normalized() of a finite q, kept
   // by a caller that sets the same rotation again and again (an animator's part), so it is
   // not normalised once more. What it does is what SetLocalPose(p, q, s) does.
-  void SetLocalPoseNormalized(Vec3 p, Quat n, Vec3 s) { SetPose(p, n, s); }
+  // Taken where they lie: an animator's part keeps its rotation, which is then not copied.
+  void SetLocalPoseNormalized(const Vec3& p, const Quat& n, const Vec3& s) { SetPose(p, n, s); }
 
   Vec3 Position() const {
     UpdateWorldCache();
