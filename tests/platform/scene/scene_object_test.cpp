@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "platform/core/log.h"
 #include "platform/core/same_bits.h"
@@ -372,6 +374,51 @@ TEST(SceneObject, SetLocalPoseIsOneChangeAndRefusesEachBadValueAlone) {
   parent->SetLocalPose({0, inf, 0}, Quat{inf, 0, 0, 1}, {1, 1, inf});
   EXPECT_EQ(parent->TransformVersion(), v) << "nothing set, nothing changed";
   EXPECT_EQ(log.Count(LogLevel::Warning), 4);
+}
+
+// A pose is tested for finiteness a float at a time: each position and scale component alone
+// refuses its vector, whichever float it is and whether the pose comes normalised or not;
+// the largest, the smallest and the signed-zero floats are finite and are set.
+TEST(SceneObject, APoseRefusesEachNonFiniteFloatAndKeepsTheExtremeFiniteOnes) {
+  World world;
+  SceneObject* o = world.CreateObject("o");
+  const Vec3 at{1, 2, 3}, size{2, 2, 2};
+  const Quat turn = Quat::Euler(0, 30, 0).Normalized();
+  const float nan = std::nanf(""), inf = INFINITY, big = std::numeric_limits<float>::max();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  auto with = [](Vec3 v, int i, float f) {
+    float c[3] = {v.x, v.y, v.z};
+    c[i] = f;
+    return Vec3{c[0], c[1], c[2]};
+  };
+  for (const bool normalised : {false, true}) {
+    for (int i = 0; i < 6; ++i) {
+      for (const float bad : {nan, inf, -inf}) {
+        o->SetLocalPose(at, turn, size);
+        const Vec3 p = i < 3 ? with({4, 5, 6}, i, bad) : Vec3{4, 5, 6};
+        const Vec3 s = i < 3 ? Vec3{3, 3, 3} : with({3, 3, 3}, i - 3, bad);
+        LogCapture log;
+        if (normalised) o->SetLocalPoseNormalized(p, turn, s);
+        else o->SetLocalPose(p, turn, s);
+        const std::string where = std::to_string(i) + " " + std::to_string(bad) + (normalised ? " normalised" : "");
+        EXPECT_TRUE(SameBits(o->LocalPosition(), i < 3 ? at : p)) << where;
+        EXPECT_TRUE(SameBits(o->LocalScale(), i < 3 ? Vec3{3, 3, 3} : size)) << where;
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1) << where;
+        EXPECT_TRUE(log.Has(LogLevel::Warning, i < 3 ? "Ignored a non-finite position for 'o'"
+                                                     : "Ignored a non-finite scale for 'o'"))
+            << where;
+      }
+    }
+    for (const float good : {big, -big, tiny, -tiny, -0.0f}) {
+      LogCapture log;
+      const Vec3 p{good, -good, good}, s{-good, good, good};
+      if (normalised) o->SetLocalPoseNormalized(p, turn, s);
+      else o->SetLocalPose(p, turn, s);
+      EXPECT_TRUE(SameBits(o->LocalPosition(), p)) << good;
+      EXPECT_TRUE(SameBits(o->LocalScale(), s)) << good;
+      EXPECT_EQ(log.Count(LogLevel::Warning), 0) << good;
+    }
+  }
 }
 
 TEST(SceneObject, TheRotationOrScaleItAlreadyHasIsNoChangeButAPositionAlwaysIs) {
