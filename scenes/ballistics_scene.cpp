@@ -74,8 +74,8 @@ std::shared_ptr<const Mesh> ModelMesh(ProjectileId id, const Look& l) {
                        Mat4::Translation({(l.length - tip) / 2, 0, 0}) * alongX, l.tip}});
 }
 
-// Every copy of a kind, pooled or grown mid-match, draws the same meshes: they are built for
-// the kind's first copy after the looks are read, and never change.
+// Every copy of a kind, pooled or grown mid-match, draws the same meshes: they are made for
+// the kind's first copy after the looks are read, built when first drawn, and never change.
 struct KindMeshes {
   std::shared_ptr<const Mesh> model, shadow;
 };
@@ -87,8 +87,9 @@ std::vector<KindMeshes>& Meshes() {
 
 const KindMeshes& MeshesOf(ProjectileId id, const Look& look) {
   KindMeshes& kind = Meshes()[static_cast<int>(id)];
-  if (!kind.model) kind.model = ModelMesh(id, look);
-  if (id == ProjectileId::CastleRock && !kind.shadow) kind.shadow = Mesh::Cylinder(look.thickness * 0.6f, 0.005f, 16);
+  if (!kind.model) kind.model = Mesh::Deferred([id, look] { return ModelMesh(id, look); });
+  if (id == ProjectileId::CastleRock && !kind.shadow)
+    kind.shadow = Mesh::Deferred([radius = look.thickness * 0.6f] { return Mesh::Cylinder(radius, 0.005f, 16); });
   return kind;
 }
 

@@ -255,8 +255,9 @@ std::vector<Look> Looks() {
   return looks;
 }
 
+// Built on first draw: the headless match never builds its models.
 std::shared_ptr<Mesh> SharedMesh(const std::string& name, const std::function<Parts()>& parts) {
-  const auto make = [parts] { return Mesh::Merge(parts()); };
+  const auto make = [parts] { return Mesh::Deferred([parts] { return Mesh::Merge(parts()); }); };
   AssetLibrary* assets = AssetLibrary::Current();
   if (!assets) return make();
   if (!assets->Has<Mesh>(name)) assets->AddFactory<Mesh>(name, make);
