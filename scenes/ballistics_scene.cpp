@@ -93,6 +93,17 @@ const KindMeshes& MeshesOf(ProjectileId id, const Look& look) {
   return kind;
 }
 
+// White, fading from 0.6 to nothing along the trail; the same for every kind.
+const Gradient& TrailFade() {
+  static const Gradient fade = [] {
+    Gradient g;
+    std::string error;
+    Gradient::Create({{0, Color::White()}, {1, Color::White()}}, {{0, 0.6f}, {1, 0}}, g, error);
+    return g;
+  }();
+  return fade;
+}
+
 struct Sounds {
   AudioManager::Sound launch, ground, unit, castle;
 };
@@ -146,10 +157,7 @@ void BuildProjectile(SceneObject& root) {
     trail->SetTime(look.trailTime);
     trail->SetStartWidth(look.thickness);
     trail->SetEndWidth(0);
-    Gradient fade;
-    std::string error;
-    Gradient::Create({{0, Color::White()}, {1, Color::White()}}, {{0, 0.6f}, {1, 0}}, fade, error);
-    trail->SetColorGradient(fade);
+    trail->SetColorGradient(TrailFade());
   }
 
   Projectile* projectile = nullptr;
@@ -213,17 +221,20 @@ void BuildAimHelp(World& world, SceneFile& file, Player& player) {
   aim->laneTargetLine->SetWidth(GVar::projectileAimAreaWidth);
   aim->laneTargetLine->SetSharedMaterial(std::make_shared<Material>(ShaderKind::UnlitTransparent, Color::White()));
   // A ring of eight marks, so its turning shows.
-  std::vector<Mesh::Part> marks;
-  for (int i = 0; i < 8; ++i) {
-    const float a = static_cast<float>(i) * 45;
-    marks.push_back({Mesh::Box({0.12f, 0.04f, 0.01f}),
-                     Mat4::TRS(Quat::Euler(0, 0, a) * Vec3{0.5f, 0, 0}, Quat::Euler(0, 0, a + 90), Vec3::One()),
-                     Color::White()});
-  }
+  const auto ring = [] {
+    std::vector<Mesh::Part> marks;
+    for (int i = 0; i < 8; ++i) {
+      const float a = static_cast<float>(i) * 45;
+      marks.push_back({Mesh::Box({0.12f, 0.04f, 0.01f}),
+                       Mat4::TRS(Quat::Euler(0, 0, a) * Vec3{0.5f, 0, 0}, Quat::Euler(0, 0, a + 90), Vec3::One()),
+                       Color::White()});
+    }
+    return Mesh::Merge(marks);
+  };
   SceneObject* circle = world.CreateObject("Aim Circle", laneObject);
   circle->SetLocalPosition({0, 0.5f, 0});
-  aim->aimCircleSprite =
-      circle->AddBehaviour<MeshRenderer>(Mesh::Merge(marks), std::make_shared<Material>(ShaderKind::Unlit, Color::White()));
+  aim->aimCircleSprite = circle->AddBehaviour<MeshRenderer>(Mesh::Deferred(ring),
+                                                            std::make_shared<Material>(ShaderKind::Unlit, Color::White()));
   // Nothing is aimed yet: the marker and its circle show from the first drag on.
   aim->laneTargetLine->SetEnabled(false);
   aim->aimCircleSprite->SetEnabled(false);
