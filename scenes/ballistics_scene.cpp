@@ -65,13 +65,43 @@ std::vector<Look>& Looks() {
 bool IsRound(ProjectileId id) { return id == ProjectileId::CastleRock || id == ProjectileId::DragonFireball; }
 
 // The model lies along +x, the projectile's flight axis; the side colour tints its shaft.
-std::shared_ptr<Mesh> ModelMesh(ProjectileId id, const Look& l) {
+std::shared_ptr<const Mesh> ModelMesh(ProjectileId id, const Look& l) {
   if (IsRound(id)) return Mesh::Merge({{Mesh::Sphere(l.thickness / 2, 12), Mat4::Identity(), Color::White()}});
   const Mat4 alongX = Mat4::TRS({}, Quat::Euler(0, 0, -90), Vec3::One());
   const float tip = l.length * 0.2f;
   return Mesh::Merge({{Mesh::Cylinder(l.thickness / 2, l.length - tip, 6), alongX, Color::White()},
                       {Mesh::Cone(l.thickness, tip, 6),
                        Mat4::Translation({(l.length - tip) / 2, 0, 0}) * alongX, l.tip}});
+}
+
+// Every copy of a kind, pooled or grown mid-match, draws the same meshes: they are made for
+// the kind's first copy after the looks are read, built when first drawn, and never change.
+struct KindMeshes {
+  std::shared_ptr<const Mesh> model, shadow;
+};
+
+std::vector<KindMeshes>& Meshes() {
+  static std::vector<KindMeshes> meshes(kProjectileIdCount);
+  return meshes;
+}
+
+const KindMeshes& MeshesOf(ProjectileId id, const Look& look) {
+  KindMeshes& kind = Meshes()[static_cast<int>(id)];
+  if (!kind.model) kind.model = Mesh::Deferred([id, look] { return ModelMesh(id, look); });
+  if (id == ProjectileId::CastleRock && !kind.shadow)
+    kind.shadow = Mesh::Deferred([radius = look.thickness * 0.6f] { return Mesh::Cylinder(radius, 0.005f, 16); });
+  return kind;
+}
+
+// White, fading from 0.6 to nothing along the trail; the same for every kind.
+const Gradient& TrailFade() {
+  static const Gradient fade = [] {
+    Gradient g;
+    std::string error;
+    Gradient::Create({{0, Color::White()}, {1, Color::White()}}, {{0, 0.6f}, {1, 0}}, g, error);
+    return g;
+  }();
+  return fade;
 }
 
 struct Sounds {
@@ -117,8 +147,9 @@ void BuildProjectile(SceneObject& root) {
   auto* collider = root.AddBehaviour<SphereCollider>(look.colliderRadius);
   collider->SetTrigger(true);
 
+  const KindMeshes& meshes = MeshesOf(kId, look);
   SceneObject* model = world.CreateObject("Model", &root);
-  model->AddBehaviour<MeshRenderer>(ModelMesh(kId, look), std::make_shared<Material>(ShaderKind::Lit, Color::White()));
+  model->AddBehaviour<MeshRenderer>(meshes.model, std::make_shared<Material>(ShaderKind::Lit, Color::White()));
   if (look.trailTime > 0) {
     SceneObject* trailObject = world.CreateObject("Trail", model);
     trailObject->SetLocalPosition({-look.length / 2, 0, 0});
@@ -126,18 +157,14 @@ void BuildProjectile(SceneObject& root) {
     trail->SetTime(look.trailTime);
     trail->SetStartWidth(look.thickness);
     trail->SetEndWidth(0);
-    Gradient fade;
-    std::string error;
-    Gradient::Create({{0, Color::White()}, {1, Color::White()}}, {{0, 0.6f}, {1, 0}}, fade, error);
-    trail->SetColorGradient(fade);
+    trail->SetColorGradient(TrailFade());
   }
 
   Projectile* projectile = nullptr;
   if constexpr (kId == ProjectileId::CastleRock) {
     projectile = root.AddBehaviour<CastleRock>();
     SceneObject* shadow = world.CreateObject("Shadow", &root);
-    shadow->AddBehaviour<MeshRenderer>(Mesh::Cylinder(look.thickness * 0.6f, 0.005f, 16),
-                                       std::make_shared<Material>(ShaderKind::UnlitTransparent, kShadow));
+    shadow->AddBehaviour<MeshRenderer>(meshes.shadow, std::make_shared<Material>(ShaderKind::UnlitTransparent, kShadow));
   } else {
     projectile = root.AddBehaviour<Projectile>();
   }
@@ -194,17 +221,20 @@ void BuildAimHelp(World& world, SceneFile& file, Player& player) {
   aim->laneTargetLine->SetWidth(GVar::projectileAimAreaWidth);
   aim->laneTargetLine->SetSharedMaterial(std::make_shared<Material>(ShaderKind::UnlitTransparent, Color::White()));
   // A ring of eight marks, so its turning shows.
-  std::vector<Mesh::Part> marks;
-  for (int i = 0; i < 8; ++i) {
-    const float a = static_cast<float>(i) * 45;
-    marks.push_back({Mesh::Box({0.12f, 0.04f, 0.01f}),
-                     Mat4::TRS(Quat::Euler(0, 0, a) * Vec3{0.5f, 0, 0}, Quat::Euler(0, 0, a + 90), Vec3::One()),
-                     Color::White()});
-  }
+  const auto ring = [] {
+    std::vector<Mesh::Part> marks;
+    for (int i = 0; i < 8; ++i) {
+      const float a = static_cast<float>(i) * 45;
+      marks.push_back({Mesh::Box({0.12f, 0.04f, 0.01f}),
+                       Mat4::TRS(Quat::Euler(0, 0, a) * Vec3{0.5f, 0, 0}, Quat::Euler(0, 0, a + 90), Vec3::One()),
+                       Color::White()});
+    }
+    return Mesh::Merge(marks);
+  };
   SceneObject* circle = world.CreateObject("Aim Circle", laneObject);
   circle->SetLocalPosition({0, 0.5f, 0});
-  aim->aimCircleSprite =
-      circle->AddBehaviour<MeshRenderer>(Mesh::Merge(marks), std::make_shared<Material>(ShaderKind::Unlit, Color::White()));
+  aim->aimCircleSprite = circle->AddBehaviour<MeshRenderer>(Mesh::Deferred(ring),
+                                                            std::make_shared<Material>(ShaderKind::Unlit, Color::White()));
   // Nothing is aimed yet: the marker and its circle show from the first drag on.
   aim->laneTargetLine->SetEnabled(false);
   aim->aimCircleSprite->SetEnabled(false);
@@ -213,6 +243,8 @@ void BuildAimHelp(World& world, SceneFile& file, Player& player) {
 void BuildBallistics(World& world) {
   SceneFile file = SceneFile::Open(kBallisticsFile);
   for (int i = 0; i < kProjectileIdCount; ++i) Looks()[i] = ReadLook(file, static_cast<ProjectileId>(i));
+  // The looks may have changed with the file: the meshes are made again from them.
+  for (KindMeshes& kind : Meshes()) kind = {};
 
   if (SceneObject* toolsObject = world.FindObject(BattlefieldNames::kTools)) {
     auto* trajectory = toolsObject->AddBehaviour<TrajectoryTools>();

@@ -255,17 +255,16 @@ std::vector<Look> Looks() {
   return looks;
 }
 
-std::shared_ptr<Mesh> SharedMesh(const std::string& name, const std::function<Parts()>& parts) {
-  const auto make = [parts] { return Mesh::Merge(parts()); };
-  AssetLibrary* assets = AssetLibrary::Current();
+// Built on first draw: the headless match never builds its models.
+std::shared_ptr<Mesh> SharedMesh(AssetLibrary* assets, const std::string& name, const std::function<Parts()>& parts) {
+  const auto make = [parts] { return Mesh::Deferred([parts] { return Mesh::Merge(parts()); }); };
   if (!assets) return make();
   if (!assets->Has<Mesh>(name)) assets->AddFactory<Mesh>(name, make);
   return assets->Get<Mesh>(name);
 }
 
-std::shared_ptr<Material> SharedMaterial(const std::string& name, ShaderKind shader, Color colour) {
+std::shared_ptr<Material> SharedMaterial(AssetLibrary* assets, const std::string& name, ShaderKind shader, Color colour) {
   const auto make = [shader, colour] { return std::make_shared<Material>(shader, colour); };
-  AssetLibrary* assets = AssetLibrary::Current();
   if (!assets) return make();
   if (!assets->Has<Material>(name)) assets->AddFactory<Material>(name, make);
   return assets->Get<Material>(name);
@@ -340,24 +339,30 @@ void BuildUnitBody(SceneObject& root, const char* lookName, Unit& unit) {
   for (const Look& l : kLooks)
     if (std::string(l.name) == lookName) look = &l;
   const std::string prefix = std::string("Unit/") + look->name + "/";
+  // Found once: the library is a system of the world, looked up by type.
+  AssetLibrary* assets = AssetLibrary::Current();
+  // One controller per kind, shared by its copies: animators only read theirs.
+  static std::vector<std::shared_ptr<const AnimatorController>> controllers(kLooks.size());
+  std::shared_ptr<const AnimatorController>& controller = controllers[static_cast<size_t>(look - kLooks.data())];
+  if (!controller) controller = Controller(*look);
   root.SetBody(true);
 
   // 0 body pivot → 0 model (animator) → 0 gear, 1 body mesh, 2.. attach points; 1 death mesh.
   SceneObject* pivot = Part(root, "Body Pivot");
   SceneObject* model = Part(*pivot, "Model");
-  Part(*model, "Gear")->AddBehaviour<MeshRenderer>(SharedMesh(prefix + "Gear", look->gear),
-                                                   SharedMaterial("Unit/Gear", ShaderKind::Lit, kWhite));
-  Part(*model, "Body")->AddBehaviour<MeshRenderer>(SharedMesh(prefix + "Body", look->body),
-                                                   SharedMaterial("Unit/Body", ShaderKind::Lit, kWhite));
+  Part(*model, "Gear")->AddBehaviour<MeshRenderer>(SharedMesh(assets, prefix + "Gear", look->gear),
+                                                   SharedMaterial(assets, "Unit/Gear", ShaderKind::Lit, kWhite));
+  Part(*model, "Body")->AddBehaviour<MeshRenderer>(SharedMesh(assets, prefix + "Body", look->body),
+                                                   SharedMaterial(assets, "Unit/Body", ShaderKind::Lit, kWhite));
   for (size_t i = 0; i < look->attachPoints.size(); ++i)
     unit.projectileAttachPositions.push_back(
         Part(*model, ("Attach " + std::to_string(i)).c_str(), look->attachPoints[i]));
-  model->AddBehaviour<Animator>(Controller(*look));
+  model->AddBehaviour<Animator>(controller);
 
   // The corpse of cards that swap meshes at death: the body laid on its back.
   SceneObject* corpse = Part(*pivot, "Death Mesh");
   corpse->AddBehaviour<MeshRenderer>(
-      SharedMesh(prefix + "Corpse",
+      SharedMesh(assets, prefix + "Corpse",
                  [body = look->body, gear = look->gear, r = look->colliderRadius] {
                    Parts lying;
                    const Mat4 tip = At({0, r * 0.5f, 0}, {0, 0, 85});
@@ -365,7 +370,7 @@ void BuildUnitBody(SceneObject& root, const char* lookName, Unit& unit) {
                      lying.push_back({p.mesh, tip * p.transform, p.color == kWhite ? kDark : p.color});
                    return lying;
                  }),
-      SharedMaterial("Unit/Gear", ShaderKind::Lit, kWhite));
+      SharedMaterial(assets, "Unit/Gear", ShaderKind::Lit, kWhite));
   corpse->SetActive(false);
 
   SceneObject* colliderObject = Part(root, "Collider");
@@ -380,11 +385,11 @@ void BuildUnitBody(SceneObject& root, const char* lookName, Unit& unit) {
   // Lifted a little inside its object, which the unit keeps at ground height.
   Part(root, "Shadow")
       ->AddBehaviour<MeshRenderer>(
-          SharedMesh(prefix + "Shadow",
+          SharedMesh(assets, prefix + "Shadow",
                      [r = look->shadowRadius] {
                        return Parts{{Mesh::Cylinder(r, 0.005f, 16), At({0, 0.03f, 0}), kWhite}};
                      }),
-          SharedMaterial("Unit/Shadow", ShaderKind::UnlitTransparent, {0, 0, 0, 0.35f}));
+          SharedMaterial(assets, "Unit/Shadow", ShaderKind::UnlitTransparent, {0, 0, 0, 0.35f}));
 
   SceneObject* holder = Part(root, "Health Bar", {0, look->barHeight, 0});
   RectTransform* barRect = RectTransform::Ensure(*holder);

@@ -13,6 +13,7 @@ namespace {
 constexpr int kAtlasWidth = 1024;
 constexpr int kPackHeight = 512;
 constexpr int kWhiteRows = 4;  // a white band above the glyphs for plain quads
+constexpr int kPadding = 2;    // empty pixels between glyphs (no oversampling: one sample a pixel)
 
 struct Range {
   int first, count;
@@ -47,31 +48,57 @@ std::unique_ptr<GlyphAtlas> GlyphAtlas::FromMemory(std::vector<uint8_t> ttf, flo
   stbtt_fontinfo info;
   if (offset < 0 || !stbtt_InitFont(&info, ttf.data(), offset)) return nullptr;
 
-  std::vector<uint8_t> bitmap(static_cast<size_t>(kAtlasWidth) * kPackHeight);
+  // Packed as stbtt_PackFontRange packs (gather, pack, one range after the other), with no
+  // bitmap: the metrics below are those its rendering pass would write.
   stbtt_pack_context pc;
-  if (!stbtt_PackBegin(&pc, bitmap.data(), kAtlasWidth, kPackHeight, 0, 2, nullptr)) return nullptr;
-  std::vector<stbtt_packedchar> packed[2];
+  if (!stbtt_PackBegin(&pc, nullptr, kAtlasWidth, kPackHeight, 0, kPadding, nullptr)) return nullptr;
+  std::unique_ptr<GlyphAtlas> atlas(new GlyphAtlas());
+  const float scale = stbtt_ScaleForMappingEmToPixels(&info, bake);
   bool ok = true;
+  std::vector<stbtt_packedchar> packed[2];
   for (int r = 0; r < 2; ++r) {
     packed[r].resize(static_cast<size_t>(kRanges[r].count));
-    ok = stbtt_PackFontRange(&pc, ttf.data(), 0, STBTT_POINT_SIZE(bake), kRanges[r].first, kRanges[r].count,
-                             packed[r].data()) != 0 && ok;
+    stbtt_pack_range range{};
+    range.font_size = STBTT_POINT_SIZE(bake);
+    range.first_unicode_codepoint_in_range = kRanges[r].first;
+    range.num_chars = kRanges[r].count;
+    range.chardata_for_range = packed[r].data();
+    std::vector<stbrp_rect> rects(static_cast<size_t>(kRanges[r].count));
+    const int n = stbtt_PackFontRangesGatherRects(&pc, &info, &range, 1, rects.data());
+    stbtt_PackFontRangesPackRects(&pc, rects.data(), n);
+    int missingGlyph = -1;
+    for (int j = 0; j < kRanges[r].count; ++j) {
+      stbrp_rect& rect = rects[static_cast<size_t>(j)];
+      stbtt_packedchar& bc = packed[r][static_cast<size_t>(j)];
+      if (rect.was_packed && rect.w != 0 && rect.h != 0) {
+        const int glyph = stbtt_FindGlyphIndex(&info, kRanges[r].first + j);
+        const int x = rect.x + kPadding, y = rect.y + kPadding, w = rect.w - kPadding, h = rect.h - kPadding;
+        int advance, lsb, x0, y0, x1, y1;
+        stbtt_GetGlyphHMetrics(&info, glyph, &advance, &lsb);
+        stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+        atlas->placements_.push_back({glyph, x, y, w, h});
+        bc.x0 = static_cast<unsigned short>(x);
+        bc.y0 = static_cast<unsigned short>(y);
+        bc.x1 = static_cast<unsigned short>(x + w);
+        bc.y1 = static_cast<unsigned short>(y + h);
+        bc.xadvance = scale * advance;
+        bc.xoff = static_cast<float>(x0);
+        bc.yoff = static_cast<float>(y0);
+        bc.xoff2 = static_cast<float>(x0 + w);
+        bc.yoff2 = static_cast<float>(y0 + h);
+        if (glyph == 0) missingGlyph = j;
+      } else if (rect.was_packed && rect.w == 0 && rect.h == 0 && missingGlyph >= 0) {
+        bc = packed[r][static_cast<size_t>(missingGlyph)];
+      } else {
+        ok = false;
+      }
+    }
   }
   stbtt_PackEnd(&pc);
   if (!ok) Log::Warning("Font atlas: some glyphs did not fit and will be missing");
 
-  std::unique_ptr<GlyphAtlas> atlas(new GlyphAtlas());
   atlas->bakeSize_ = bake;
   const int height = kPackHeight + kWhiteRows;
-  atlas->texture_ = Texture::Create(kAtlasWidth, height, Color{1, 1, 1, 0});
-  uint8_t* px = atlas->texture_->MutablePixels();
-  // Bitmap rows run top-down, texture rows bottom-up.
-  for (int y = 0; y < kPackHeight; ++y)
-    for (int x = 0; x < kAtlasWidth; ++x) px[((static_cast<size_t>(kPackHeight - 1 - y) * kAtlasWidth) + x) * 4 + 3] =
-        bitmap[static_cast<size_t>(y) * kAtlasWidth + x];
-  for (int y = kPackHeight; y < height; ++y)
-    for (int x = 0; x < 8; ++x) px[(static_cast<size_t>(y) * kAtlasWidth + x) * 4 + 3] = 255;
-  atlas->texture_->MarkChanged();
   atlas->whiteUv_ = {4.0f / kAtlasWidth, (kPackHeight + kWhiteRows * 0.5f) / height};
 
   const float W = kAtlasWidth, H = static_cast<float>(height);
@@ -89,14 +116,42 @@ std::unique_ptr<GlyphAtlas> GlyphAtlas::FromMemory(std::vector<uint8_t> ttf, flo
     }
   int ascent, descent, gap;
   stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-  const float scale = stbtt_ScaleForMappingEmToPixels(&info, bake);
   atlas->ascent_ = ascent * scale;
   atlas->descent_ = -descent * scale;
   atlas->lineGap_ = (ascent - descent + gap) * scale;
   auto q = atlas->glyphs_.find(U'?');
   if (q != atlas->glyphs_.end()) atlas->missing_ = q->second;
   else atlas->missing_.advance = bake * 0.5f;
+  atlas->fontOffset_ = offset;
+  atlas->scale_ = scale;
+  atlas->ttf_ = std::move(ttf);
   return atlas;
+}
+
+const std::shared_ptr<Texture>& GlyphAtlas::AtlasTexture() const {
+  if (!texture_) Rasterise();
+  return texture_;
+}
+
+void GlyphAtlas::Rasterise() const {
+  stbtt_fontinfo info;
+  stbtt_InitFont(&info, ttf_.data(), fontOffset_);
+  std::vector<uint8_t> bitmap(static_cast<size_t>(kAtlasWidth) * kPackHeight);
+  for (const Placement& p : placements_)
+    stbtt_MakeGlyphBitmapSubpixel(&info, bitmap.data() + p.x + static_cast<size_t>(p.y) * kAtlasWidth, p.width,
+                                  p.height, kAtlasWidth, scale_, scale_, 0, 0, p.glyph);
+
+  const int height = kPackHeight + kWhiteRows;
+  texture_ = Texture::Create(kAtlasWidth, height, Color{1, 1, 1, 0});
+  uint8_t* px = texture_->MutablePixels();
+  // Bitmap rows run top-down, texture rows bottom-up.
+  for (int y = 0; y < kPackHeight; ++y)
+    for (int x = 0; x < kAtlasWidth; ++x) px[((static_cast<size_t>(kPackHeight - 1 - y) * kAtlasWidth) + x) * 4 + 3] =
+        bitmap[static_cast<size_t>(y) * kAtlasWidth + x];
+  for (int y = kPackHeight; y < height; ++y)
+    for (int x = 0; x < 8; ++x) px[(static_cast<size_t>(y) * kAtlasWidth + x) * 4 + 3] = 255;
+  texture_->MarkChanged();
+  std::vector<uint8_t>().swap(ttf_);
 }
 
 const GlyphAtlas::Glyph& GlyphAtlas::Find(char32_t c) const {

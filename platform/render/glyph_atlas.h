@@ -1,6 +1,8 @@
 // Glyphs of one font baked into a texture with stb_truetype, and the metrics that go with
 // them. The texture is white with coverage in alpha, plus a white corner for plain quads,
-// so text and untextured interface quads share one texture and one draw.
+// so text and untextured interface quads share one texture and one draw. Loading packs the
+// glyphs and takes their metrics; they are rasterised when the texture is first asked for,
+// so a program that lays out text but never draws it (the headless match) never pays for it.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,8 @@ class GlyphAtlas : public TextMetrics {
   static std::unique_ptr<GlyphAtlas> Load(const std::string& fontPath, float bakePixelHeight = 48);
   static std::unique_ptr<GlyphAtlas> FromMemory(std::vector<uint8_t> ttf, float bakePixelHeight = 48);
 
-  const std::shared_ptr<Texture>& AtlasTexture() const { return texture_; }
+  // Rasterises the glyphs on the first call.
+  const std::shared_ptr<Texture>& AtlasTexture() const;
   // The glyph of `c`; characters the atlas lacks map to '?'.
   const Glyph& Find(char32_t c) const;
   bool Has(char32_t c) const { return glyphs_.count(c) != 0; }
@@ -42,8 +45,18 @@ class GlyphAtlas : public TextMetrics {
   float Descent(float fontSize) const override { return descent_ * fontSize / bakeSize_; }
 
  private:
+  // Where one packed glyph is drawn in the bitmap (top-down rows, padding excluded).
+  struct Placement {
+    int glyph;
+    int x, y, width, height;
+  };
   GlyphAtlas() = default;
-  std::shared_ptr<Texture> texture_;
+  void Rasterise() const;
+  mutable std::shared_ptr<Texture> texture_;
+  mutable std::vector<uint8_t> ttf_;  // the font, kept until rasterised
+  int fontOffset_ = 0;
+  float scale_ = 1;  // font units to bake pixels
+  std::vector<Placement> placements_;
   std::unordered_map<char32_t, Glyph> glyphs_;
   Glyph missing_;
   float bakeSize_ = 48;

@@ -80,11 +80,32 @@ std::shared_ptr<Mesh> Revolve(const std::vector<Vec2>& profile, int segments, bo
 }  // namespace
 
 uint64_t Mesh::NextId() {
+  // Counted, then spread over all 64 bits (an odd multiplier keeps them distinct): batch keys
+  // mix ids in a way that lets small neighbouring ones collide, and a collision costs the
+  // renderer a bucket every frame.
   static uint64_t next = 1;
-  return next++;
+  return next++ * 0x9E3779B97F4A7C15ull;
+}
+
+std::shared_ptr<Mesh> Mesh::Deferred(std::function<std::shared_ptr<const Mesh>()> make) {
+  auto m = std::make_shared<Mesh>();
+  m->make_ = std::move(make);
+  return m;
+}
+
+void Mesh::RunMake() const {
+  const auto make = std::move(make_);
+  make_ = nullptr;
+  const std::shared_ptr<const Mesh> built = make();
+  if (!built) return;
+  vertices_ = built->Vertices();
+  indices_ = built->Indices();
+  boundsMin_ = built->boundsMin_;
+  boundsMax_ = built->boundsMax_;
 }
 
 void Mesh::Set(std::vector<MeshVertex> vertices, std::vector<uint32_t> indices) {
+  make_ = nullptr;
   indices.resize(indices.size() / 3 * 3);
   size_t kept = 0;
   for (size_t t = 0; t < indices.size(); t += 3) {

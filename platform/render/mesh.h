@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,15 +43,31 @@ class Mesh {
   };
   // One mesh of all parts (null parts are skipped).
   static std::shared_ptr<Mesh> Merge(const std::vector<Part>& parts);
+  // A mesh whose contents `make` builds when they are first read (to be drawn or merged), so
+  // a model that is never drawn, as in the headless match, is never built.
+  static std::shared_ptr<Mesh> Deferred(std::function<std::shared_ptr<const Mesh>()> make);
 
-  const std::vector<MeshVertex>& Vertices() const { return vertices_; }
-  const std::vector<uint32_t>& Indices() const { return indices_; }
-  int TriangleCount() const { return static_cast<int>(indices_.size() / 3); }
+  const std::vector<MeshVertex>& Vertices() const {
+    Build();
+    return vertices_;
+  }
+  const std::vector<uint32_t>& Indices() const {
+    Build();
+    return indices_;
+  }
+  int TriangleCount() const { return static_cast<int>(Indices().size() / 3); }
   // Local bounds (for culling).
-  Vec3 BoundsMin() const { return boundsMin_; }
-  Vec3 BoundsMax() const { return boundsMax_; }
+  Vec3 BoundsMin() const {
+    Build();
+    return boundsMin_;
+  }
+  Vec3 BoundsMax() const {
+    Build();
+    return boundsMax_;
+  }
 
-  // Replaces the contents; indices that point past the vertices are dropped with a warning.
+  // Replaces the contents (and a deferred build that has not run); indices that point past the
+  // vertices are dropped with a warning.
   void Set(std::vector<MeshVertex> vertices, std::vector<uint32_t> indices);
 
   uint64_t Id() const { return id_; }
@@ -58,9 +75,15 @@ class Mesh {
 
  private:
   static uint64_t NextId();
-  std::vector<MeshVertex> vertices_;
-  std::vector<uint32_t> indices_;
-  Vec3 boundsMin_, boundsMax_;
+  void Build() const {
+    if (make_) RunMake();
+  }
+  void RunMake() const;
+  // The contents are filled in by the deferred build on first read, hence mutable.
+  mutable std::function<std::shared_ptr<const Mesh>()> make_;
+  mutable std::vector<MeshVertex> vertices_;
+  mutable std::vector<uint32_t> indices_;
+  mutable Vec3 boundsMin_, boundsMax_;
   uint64_t id_ = NextId();
   uint32_t version_ = 1;
 };

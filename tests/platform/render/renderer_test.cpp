@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -306,6 +307,37 @@ TEST(Mesh, PrimitivesAreClosedAndMergedMeshesKeepEveryTriangle) {
   bad.Set({MeshVertex{}}, {0, 0, 5});
   EXPECT_EQ(bad.TriangleCount(), 0);
   EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+TEST(Mesh, ADeferredMeshIsBuiltOnceWhenFirstReadAndReadsAsItsBuildWould) {
+  int builds = 0;
+  auto deferred = Mesh::Deferred([&] {
+    ++builds;
+    return Mesh::Box({2, 4, 6});
+  });
+  const uint64_t id = deferred->Id();
+  EXPECT_EQ(builds, 0);
+  // Merged into a model before anything drew it: merging reads it.
+  auto merged = Mesh::Merge({{deferred, Mat4::Translation({10, 0, 0}), Color::Red()}});
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(merged->TriangleCount(), 12);
+  EXPECT_EQ(deferred->BoundsMin(), Vec3(-1, -2, -3));
+  EXPECT_EQ(deferred->BoundsMax(), Vec3(1, 2, 3));
+  const auto box = Mesh::Box({2, 4, 6});
+  EXPECT_EQ(deferred->Indices(), box->Indices());
+  ASSERT_EQ(deferred->Vertices().size(), box->Vertices().size());
+  EXPECT_EQ(std::memcmp(deferred->Vertices().data(), box->Vertices().data(), box->Vertices().size() * sizeof(MeshVertex)), 0);
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(deferred->Id(), id);
+
+  // Contents set before the first read replace the build, which never runs.
+  auto replaced = Mesh::Deferred([&] {
+    ++builds;
+    return Mesh::Box();
+  });
+  replaced->Set({MeshVertex{}, MeshVertex{}, MeshVertex{}}, {0, 1, 2});
+  EXPECT_EQ(replaced->TriangleCount(), 1);
+  EXPECT_EQ(builds, 1);
 }
 
 namespace {
