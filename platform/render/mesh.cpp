@@ -80,11 +80,8 @@ std::shared_ptr<Mesh> Revolve(const std::vector<Vec2>& profile, int segments, bo
 }  // namespace
 
 uint64_t Mesh::NextId() {
-  // Counted, then spread over all 64 bits (an odd multiplier keeps them distinct): batch keys
-  // mix ids in a way that lets small neighbouring ones collide, and a collision costs the
-  // renderer a bucket every frame.
   static uint64_t next = 1;
-  return next++ * 0x9E3779B97F4A7C15ull;
+  return next++;
 }
 
 std::shared_ptr<Mesh> Mesh::Deferred(std::function<std::shared_ptr<const Mesh>()> make) {

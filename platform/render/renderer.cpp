@@ -20,8 +20,15 @@
 namespace engine {
 namespace {
 
+// Each value is folded in and the whole avalanched (murmur3's finaliser), so keys that differ
+// in a few low bits of one field, as neighbouring ids do, land far apart.
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
   return h;
 }
 
@@ -246,14 +253,19 @@ void Renderer::DrawView(Camera& camera, int sw, int sh) {
     if (cached.mesh != mesh->Id() || cached.material != mat.Id() || cached.version != mat.Version())
       cached = {mesh->Id(), mat.Id(), mat.Version(), BatchKey(mesh, mat), mat.MainColor()};
     auto [it, inserted] = bucketIndex_.try_emplace(cached.key, buckets_.size());
-    if (inserted) buckets_.push_back({mesh, &mat, {}, false});
-    InstanceBucket* bucket = &buckets_[it->second];
-    if (bucket->used && (bucket->mesh != mesh || bucket->material != &mat) &&
-        !SameBatch(bucket->mesh, *bucket->material, mesh, mat)) {
-      // A hash collision: keep the two apart in a bucket of their own.
-      buckets_.push_back({mesh, &mat, {}, false});
-      bucket = &buckets_.back();
+    if (inserted) buckets_.push_back({mesh, &mat, {}, false, kNoBucket});
+    // Buckets of one key form a chain: a hash collision keeps the two apart, each in its own
+    // bucket, found again next frame rather than made anew.
+    size_t at = it->second;
+    while (buckets_[at].used && (buckets_[at].mesh != mesh || buckets_[at].material != &mat) &&
+           !SameBatch(buckets_[at].mesh, *buckets_[at].material, mesh, mat)) {
+      if (buckets_[at].nextSameKey == kNoBucket) {
+        buckets_[at].nextSameKey = buckets_.size();
+        buckets_.push_back({mesh, &mat, {}, false, kNoBucket});
+      }
+      at = buckets_[at].nextSameKey;
     }
+    InstanceBucket* bucket = &buckets_[at];
     if (!bucket->used) bucket->mesh = mesh, bucket->material = &mat, bucket->used = true;
     MeshInstance inst;
     std::memcpy(inst.model, m.m, sizeof inst.model);

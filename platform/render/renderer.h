@@ -115,11 +115,13 @@ class Renderer : public System {
   UiDrawSource* InterfaceSource(World& world);
   void TakeUp(SceneObject& object);
 
+  static constexpr size_t kNoBucket = static_cast<size_t>(-1);
   struct InstanceBucket {
     const Mesh* mesh;
     const Material* material;
     std::vector<MeshInstance> instances;
     bool used;
+    size_t nextSameKey;  // the next bucket whose key is the same (a collision), or kNoBucket
   };
 
   std::unique_ptr<RenderBackend> backend_;
