@@ -185,10 +185,16 @@ void Projectile::OnUpdate() {
 
 void Projectile::OnUpdatesSkipped(const engine::SkippedFrames& deltas) {
   // Frame by frame, the very sums OnUpdate takes: their bits decide the frame it switches off.
+  // Summed in locals: stored to the members, each sum would be written back and the log read
+  // again every frame, the compiler unable to tell the two floats apart.
+  float fly = flyTime, timer = destroyTimer;
   for (size_t i = 0; i < deltas.size(); ++i) {
-    flyTime += deltas[i];
-    destroyTimer -= deltas[i];
+    const float delta = deltas[i];
+    fly += delta;
+    timer -= delta;
   }
+  flyTime = fly;
+  destroyTimer = timer;
 }
 
 void Projectile::FlyStep(float t) {
