@@ -230,11 +230,10 @@ void Projectile::FlyStep(float t) {
       return;
     }
   }
-  if (rotation.IsFinite()) {
-    object.SetLocalPoseNormalized(position, turned, object.LocalScale());
-  } else {
-    object.SetLocalPose(position, rotation, object.LocalScale());  // refused there, and said so
-  }
+  // The turn is finite and of unit length at most (an arc normalised or the identity, or a half
+  // turn about a normalised axis), and so is the held rotation (the object refuses any other):
+  // their product is finite, with no need to look.
+  object.SetLocalPoseNormalized(position, turned, object.LocalScale());
 }
 
 float Projectile::Height() const {
