@@ -130,14 +130,23 @@ void ParticleSystem::Simulate(float dt) {
   size_t kept = 0;
   if (!collide) {
     // Most systems ask no query: each particle's step is then its age and its move alone.
+    // The living are written back where they are, whole only once one before them has died.
     Particle* const all = particles_.data();
     for (size_t i = 0, n = particles_.size(); i < n; ++i) {
-      Particle p = all[i];
-      p.age += dt;
-      if (p.age >= p.lifetime) continue;
-      p.velocity = (p.velocity + gravity) * drag;
-      p.position = p.position + p.velocity * dt;
-      all[kept++] = p;
+      const float age = all[i].age + dt;
+      if (age >= all[i].lifetime) continue;
+      const Vec3 velocity = (all[i].velocity + gravity) * drag;
+      const Vec3 position = all[i].position + velocity * dt;
+      Particle& living = all[kept++];
+      if (&living != &all[i]) living = all[i];
+      living.age = age;
+      // By component: stored whole, the vectors would go through the stack first.
+      living.velocity.x = velocity.x;
+      living.velocity.y = velocity.y;
+      living.velocity.z = velocity.z;
+      living.position.x = position.x;
+      living.position.y = position.y;
+      living.position.z = position.z;
     }
   } else {
     for (size_t i = 0; i < particles_.size(); ++i) {
