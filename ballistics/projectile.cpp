@@ -188,6 +188,8 @@ void Projectile::OnUpdatesSkipped(const engine::SkippedFrames& deltas) {
   // Summed in locals: stored to the members, each sum would be written back and the log read
   // again every frame, the compiler unable to tell the two floats apart.
   float fly = flyTime, timer = destroyTimer;
+  // Thousands of frames at a time: unrolled, the loop's own count and test are a quarter.
+#pragma GCC unroll 4
   for (size_t i = 0; i < deltas.size(); ++i) {
     const float delta = deltas[i];
     fly += delta;
