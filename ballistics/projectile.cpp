@@ -185,10 +185,18 @@ void Projectile::OnUpdate() {
 
 void Projectile::OnUpdatesSkipped(const engine::SkippedFrames& deltas) {
   // Frame by frame, the very sums OnUpdate takes: their bits decide the frame it switches off.
+  // Summed in locals: stored to the members, each sum would be written back and the log read
+  // again every frame, the compiler unable to tell the two floats apart.
+  float fly = flyTime, timer = destroyTimer;
+  // Thousands of frames at a time: unrolled, the loop's own count and test are a quarter.
+#pragma GCC unroll 4
   for (size_t i = 0; i < deltas.size(); ++i) {
-    flyTime += deltas[i];
-    destroyTimer -= deltas[i];
+    const float delta = deltas[i];
+    fly += delta;
+    timer -= delta;
   }
+  flyTime = fly;
+  destroyTimer = timer;
 }
 
 void Projectile::FlyStep(float t) {
@@ -224,11 +232,10 @@ void Projectile::FlyStep(float t) {
       return;
     }
   }
-  if (rotation.IsFinite()) {
-    object.SetLocalPoseNormalized(position, turned, object.LocalScale());
-  } else {
-    object.SetLocalPose(position, rotation, object.LocalScale());  // refused there, and said so
-  }
+  // The turn is finite and of unit length at most (an arc normalised or the identity, or a half
+  // turn about a normalised axis), and so is the held rotation (the object refuses any other):
+  // their product is finite, with no need to look.
+  object.SetLocalPoseNormalized(position, turned, object.LocalScale());
 }
 
 float Projectile::Height() const {

@@ -128,25 +128,47 @@ void ParticleSystem::Simulate(float dt) {
   const bool collide = settings_.collisionQuery && settings_.space == ParticleSpace::World;
   hitObjects_.clear();
   size_t kept = 0;
-  for (size_t i = 0; i < particles_.size(); ++i) {
-    Particle p = particles_[i];
-    p.age += dt;
-    if (p.age >= p.lifetime) continue;
-    p.velocity = (p.velocity + gravity) * drag;
-    Vec3 next = p.position + p.velocity * dt;
-    ParticleHit hit;
-    if (collide && next != p.position && settings_.collisionQuery(p.position, next, hit)) {
-      // Reflect about the surface, damped; a little off the surface so it is not hit again at once.
-      Vec3 n = hit.normal.SqrLength() > 0 ? hit.normal.Normalized() : Vec3{0, 1, 0};
-      p.velocity = (p.velocity - n * (2 * Vec3::Dot(p.velocity, n))) * settings_.bounce;
-      next = hit.point + n * 0.001f;
-      p.age += settings_.lifetimeLoss * p.lifetime;
-      if (hit.object && std::find(hitObjects_.begin(), hitObjects_.end(), hit.object->Handle()) == hitObjects_.end())
-        hitObjects_.push_back(hit.object->Handle());
-      if (p.age >= p.lifetime) continue;
+  if (!collide) {
+    // Most systems ask no query: each particle's step is then its age and its move alone.
+    // The living are written back where they are, whole only once one before them has died.
+    Particle* const all = particles_.data();
+    for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+      const float age = all[i].age + dt;
+      if (age >= all[i].lifetime) continue;
+      const Vec3 velocity = (all[i].velocity + gravity) * drag;
+      const Vec3 position = all[i].position + velocity * dt;
+      Particle& living = all[kept++];
+      if (&living != &all[i]) living = all[i];
+      living.age = age;
+      // By component: stored whole, the vectors would go through the stack first.
+      living.velocity.x = velocity.x;
+      living.velocity.y = velocity.y;
+      living.velocity.z = velocity.z;
+      living.position.x = position.x;
+      living.position.y = position.y;
+      living.position.z = position.z;
     }
-    p.position = next;
-    particles_[kept++] = p;
+  } else {
+    for (size_t i = 0; i < particles_.size(); ++i) {
+      Particle p = particles_[i];
+      p.age += dt;
+      if (p.age >= p.lifetime) continue;
+      p.velocity = (p.velocity + gravity) * drag;
+      Vec3 next = p.position + p.velocity * dt;
+      ParticleHit hit;
+      if (next != p.position && settings_.collisionQuery(p.position, next, hit)) {
+        // Reflect about the surface, damped; a little off the surface so it is not hit again at once.
+        Vec3 n = hit.normal.SqrLength() > 0 ? hit.normal.Normalized() : Vec3{0, 1, 0};
+        p.velocity = (p.velocity - n * (2 * Vec3::Dot(p.velocity, n))) * settings_.bounce;
+        next = hit.point + n * 0.001f;
+        p.age += settings_.lifetimeLoss * p.lifetime;
+        if (hit.object && std::find(hitObjects_.begin(), hitObjects_.end(), hit.object->Handle()) == hitObjects_.end())
+          hitObjects_.push_back(hit.object->Handle());
+        if (p.age >= p.lifetime) continue;
+      }
+      p.position = next;
+      particles_[kept++] = p;
+    }
   }
   particles_.resize(kept);
   if (!hitObjects_.empty()) NotifyHits();  // most frames nothing was hit

@@ -20,6 +20,15 @@ void TrailRenderer::SetTime(float seconds) {
   time_ = seconds;
 }
 
+// Inline: a frame drops the oldest point about every other frame, one at a time.
+inline void TrailRenderer::DropExpired(double now) {
+  do {
+    head_ = (head_ + 1) & mask_;
+    --count_;
+  } while (count_ > 0 && now - At(0).time > time_);
+  if (count_ > 0) oldestTime_ = At(0).time;
+}
+
 void TrailRenderer::OnLateUpdate() {
   const double now = engine::Time::TimeSinceStart();
   if (count_ > 0 && now - oldestTime_ > time_) DropExpired(now);
@@ -32,7 +41,7 @@ void TrailRenderer::OnLateUpdate() {
   // stale, so its flight's moves stop at the root.
   // The slot the next point goes to, asked for before the place is worked out, so that its
   // cache line is on its way while the read waits on the scene objects' lines.
-  if (count_ < ring_.size()) __builtin_prefetch(&ring_[(head_ + count_) & mask_], 1);
+  if (count_ <= mask_ && !ring_.empty()) __builtin_prefetch(&ring_[(head_ + count_) & mask_], 1);
   const Vec3 p = Object().PositionLeavingCaches(placeMemo_);
   if (count_ == 0 || (newest_ - p).SqrLength() >= minVertexSquare_) PushPoint(p, now);
 }
@@ -51,14 +60,6 @@ float TrailRenderer::SquareReaching(float distance) {
   return FloatFromBits(hi);
 }
 
-void TrailRenderer::DropExpired(double now) {
-  do {
-    head_ = (head_ + 1) & mask_;
-    --count_;
-  } while (count_ > 0 && now - At(0).time > time_);
-  if (count_ > 0) oldestTime_ = At(0).time;
-}
-
 void TrailRenderer::Grow() {
   // A point a frame for Time() seconds: 32 covers half a second at 60 frames a second.
   std::vector<Point> grown(ring_.empty() ? 32 : ring_.size() * 2);
@@ -69,7 +70,8 @@ void TrailRenderer::Grow() {
 }
 
 inline void TrailRenderer::PushPoint(Vec3 position, double time) {
-  if (count_ == ring_.size()) [[unlikely]] Grow();
+  // Full: the ring's size is mask_ + 1 (and none while it is empty).
+  if (count_ > mask_ || ring_.empty()) [[unlikely]] Grow();
   Point& point = ring_[(head_ + count_) & mask_];
   point.position = position;
   point.time = time;

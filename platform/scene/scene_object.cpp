@@ -353,6 +353,54 @@ bool IsIdentity(const Mat4& m) {
   const Mat4 identity;
   return SameBits(m, identity);
 }
+
+// The place of a point (x, ±0, ±0) below `root` through parts at the identity (a trail on its
+// projectile's axis), from the root's first column and place alone. The whole product's other
+// terms are zeros there (the local zeros times finite entries: the rotation's square sum and
+// the scales are checked) and the identities only turn -0 entries into +0, and neither changes
+// a sum that does not come out zero. A lane that comes out zero is +0 when there were
+// identities (the last term, the place, is then +0 or cancelled exactly) and is left to the
+// whole product without them, as is a lane that is not finite. Scalar: each lane is the same
+// IEEE operations as in the columns, without packing them.
+bool OnRootRightAxis(const SceneObject& root, float x, bool throughIdentities, Vec3& out) {
+  const Quat q = root.LocalRotation();
+  const Vec3 s = root.LocalScale(), t = root.LocalPosition();
+  // Components below 4 and scales below 2^100 keep every entry finite.
+  if (!(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w <= 16 && std::fabs(s.y) <= 0x1p100f &&
+        std::fabs(s.z) <= 0x1p100f))
+    return false;
+  const float yy = q.y * q.y, zz = q.z * q.z;
+  const float xy = q.x * q.y, xz = q.x * q.z;
+  const float wy = q.w * q.y, wz = q.w * q.z;
+  const float rx = (1 - 2 * (yy + zz)) * s.x * x + t.x;
+  const float ry = 2 * (xy + wz) * s.x * x + t.y;
+  const float rz = 2 * (xz - wy) * s.x * x + t.z;
+  // Each difference is +0 for a finite lane, NaN otherwise.
+  if (!((rx - rx) + (ry - ry) + (rz - rz) == 0)) return false;
+  if (throughIdentities) {
+    out = {rx + 0.0f, ry + 0.0f, rz + 0.0f};  // a zero lane's +0
+    return true;
+  }
+  out = {rx, ry, rz};
+  return rx != 0 && ry != 0 && rz != 0;
+}
+
+// A level's matrix for a pose it has not held. Out of line, as it is seldom needed.
+[[gnu::noinline]] void RemakeLevel(SceneObject::LeavingCachesMemo::Level& level, Vec3 p, Quat q, Vec3 s) {
+  level = {p, q, s, Mat4::TRS(p, q, s), true, false};
+  level.identity = IsIdentity(level.local);
+}
+
+// The whole product: the root's matrix composed with the memo's levels, then the point.
+// Out of line, so that its columns are not worked out ahead of the axis's quicker read.
+[[gnu::noinline]] Vec3 ComposedPlace(const SceneObject& root, const SceneObject::LeavingCachesMemo::Level* levels,
+                                     int count, Vec3 local) {
+  WorldColumns world = WorldColumns::TRS(root.LocalPosition(), root.LocalRotation(), root.LocalScale());
+  for (int i = count; i-- > 0;) {
+    if (!levels[i].identity || !world.ComposedWithIdentity()) world.Compose(levels[i].local);
+  }
+  return world.MultiplyPoint3x4(local);
+}
 }  // namespace
 
 Vec3 SceneObject::PositionLeavingCaches() const {
@@ -382,20 +430,21 @@ Vec3 SceneObject::PositionLeavingCaches(LeavingCachesMemo& memo) const {
     chain[count] = up;
     memo.count = count;
   }
-  const SceneObject& root = *chain[count];
-  WorldColumns world = WorldColumns::TRS(root.localPosition_, root.localRotation_, root.localScale_);
-  for (int i = count; i-- > 0;) {
+  bool identities = true;
+  for (int i = 0; i < count; ++i) {
     const SceneObject& o = *chain[i];
     LeavingCachesMemo::Level& level = memo.levels[i];
     if (!level.held || !SameBits(level.position, o.localPosition_) || !SameBits(level.rotation, o.localRotation_) ||
-        !SameBits(level.scale, o.localScale_)) {
-      level = {o.localPosition_, o.localRotation_, o.localScale_,
-               Mat4::TRS(o.localPosition_, o.localRotation_, o.localScale_), true, false};
-      level.identity = IsIdentity(level.local);
-    }
-    if (!level.identity || !world.ComposedWithIdentity()) world.Compose(level.local);
+        !SameBits(level.scale, o.localScale_))
+      RemakeLevel(level, o.localPosition_, o.localRotation_, o.localScale_);
+    identities = identities && level.identity;
   }
-  return world.MultiplyPoint3x4(localPosition_);
+  const SceneObject& root = *chain[count];
+  Vec3 onAxis;
+  if (identities && localPosition_.y == 0 && localPosition_.z == 0 &&
+      OnRootRightAxis(root, localPosition_.x, count > 0, onAxis))
+    return onAxis;
+  return ComposedPlace(root, memo.levels, count, localPosition_);
 }
 
 void SceneObject::RefreshWorld() const {

@@ -434,3 +434,39 @@ TEST(TransformCache, APositionReadThroughAMemoBelowAnOverflowingPart) {
   EXPECT_TRUE(std::isnan(read.x));
   EXPECT_TRUE(SameBits(read, trail->PositionLeavingCaches()));
 }
+
+// A trail on its projectile's axis is read from the root's first column and place alone, under
+// the model at the identity or right below the root: the lanes that come out zero (their sign
+// is the whole product's), overflow, or meet a scale too large for the other columns to stay
+// finite must still have the uncached read's bits.
+TEST(TransformCache, APositionOnTheRootsAxisHasTheUncachedBits) {
+  World world;
+  world.MakeCurrent();
+  SceneObject* root = world.CreateObject("Root");
+  SceneObject* model = world.CreateObject("Model", root);
+  SceneObject* trail = world.CreateObject("Trail", model);
+  const float big = std::numeric_limits<float>::max();
+  const Vec3 places[] = {{0.25f, 0, -0.0f}, {-0.0f, -0.0f, 0}, {0.25f, 1, 2}, {-0.25f, 0.5f, -0.0f}};
+  const Quat turns[] = {Quat::Identity(), Quat{-0.0f, 0, -0.0f, 1}, Quat::Euler(0, 180, 0), Quat::Euler(0, 90, 30),
+                        Quat{0, 0, 0, -1}};
+  const Vec3 scales[] = {Vec3::One(), {big, 1, 1}, {1, 0x1p101f, 1}, {1, 1, big}, {-0.0f, 2, 2}};
+  const Vec3 offsets[] = {{0.25f, 0, 0}, {-0.25f, -0.0f, 0}, {-0.0f, 0, -0.0f}, {big, 0, 0}};
+  SceneObject::LeavingCachesMemo memo;
+  for (SceneObject* parent : {model, root}) {
+    trail->SetParent(parent, false);
+    for (const Vec3& offset : offsets) {
+      trail->SetLocalPosition(offset);
+      for (const Vec3& place : places) {
+        for (const Quat& turn : turns) {
+          for (const Vec3& scale : scales) {
+            root->SetLocalPose(place, turn, scale);
+            const Vec3 read = trail->PositionLeavingCaches(memo);
+            ASSERT_TRUE(SameBits(read, trail->PositionLeavingCaches()))
+                << (parent == root ? "below the root, " : "") << place.x << " " << place.y << " " << place.z
+                << ", scale " << scale.x << " " << scale.y;
+          }
+        }
+      }
+    }
+  }
+}
