@@ -141,7 +141,8 @@ class Unit : public engine::Behaviour {
   void OnLateUpdate() override;
   void OnContactBegin(engine::Collider& other) override;
   void OnContactStay(engine::Collider& other) override;
-  // A corpse at rest sleeps through its steps (see CorpseAtRest) and counts them here.
+  // A corpse or a unit in an attack's pause, at rest, sleeps through its steps (see AtRest)
+  // and counts them here.
   void OnUpdatesSkipped(const engine::SkippedFrames& deltas) override;
 
   // Target finding.
@@ -219,9 +220,9 @@ class Unit : public engine::Behaviour {
 
  private:
   void TimerUpdate(float dt);
-  // Dead, on the ground, unmounted and still, with the body and its shadow where the step
-  // left them: its next steps change nothing but its timers.
-  bool CorpseAtRest() const;
+  // On the ground, unmounted and still, with the body and its shadow where the step left
+  // them: while dead or in an attack's pause, its next steps change nothing but its timers.
+  bool AtRest() const;
   // The unit's own object as the step found it, for the shadow.
   struct ShadowStart {
     engine::Vec3 at;
@@ -257,7 +258,8 @@ class Unit : public engine::Behaviour {
   void StrikeArea(const AttackDataMelee& attack, engine::Vec3 centre);
   // One melee roll: hit, then critical; false when it misses.
   bool RollMeleeHit(const AttackDataMelee& attack, float& damage, bool& critical) const;
-  void PlaceAt(engine::Vec3 drawnPosition);
+  // False when the body stood there already.
+  bool PlaceAt(engine::Vec3 drawnPosition);
   // Leaves this unit in the table Unit::On reads, at its object's handle index.
   void Register();
 
