@@ -88,6 +88,7 @@ void Dragon::PostInstantiationActions() {
   }
   const GameManager* gm = GameManager::instance;
   shadowCastMask = gm ? gm->P1CastleMask | gm->P2CastleMask : 0;
+  placesOwnShadow = true;
 }
 
 void Dragon::PostInitializeUnit() {
@@ -173,8 +174,8 @@ void Dragon::PostUpdate() {
   if (!shadow) return;
   const Vec3 at = Object().Position();
   engine::RaycastHit hit;
-  // The common step put the shadow on the ground before the body moved; a shadow that is a
-  // child of the body rose and fell with the weave since, so it is set down again.
+  // The shadow hangs on the body, which rose and fell with the weave: it is set down under
+  // the body's new place here (the common step leaves it to this, see placesOwnShadow).
   const float y = engine::Physics::Raycast(at, Vec3{0, -1, 0}, hit, 10, shadowCastMask) ? hit.point.y : 0;
   shadow->SetPosition({at.x, y, at.z});
 }

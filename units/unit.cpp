@@ -312,7 +312,7 @@ void Unit::TimerUpdate(float dt) {
 }
 
 bool Unit::ShadowUpdate(ShadowStart& start) {
-  if (!card || card->type != Card::Type::Unit || !shadow) return false;
+  if (!card || card->type != Card::Type::Unit || !shadow || placesOwnShadow) return false;
   engine::SceneObject& root = Object();
   // Hung on the unit's own parentless object when last seen: its place is worked out from
   // that object as the frame found it, but the shadow's object is read and set only at the

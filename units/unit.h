@@ -80,6 +80,9 @@ class Unit : public engine::Behaviour {
   float currentMovementSpeed = 0;
   float targetCheckInterval = 0.1f;
   bool falling = false;
+  // Set by a kind whose PostUpdate puts the shadow where it belongs every step: the common
+  // step then leaves the shadow alone instead of placing it for nothing.
+  bool placesOwnShadow = false;
   TargetPriority attackTargetPriority = TargetPriority::Primary;
   // Rises at every death (and every return to the pool of a living unit); never reset, so a
   // remembered target is the same life exactly while targetDeathCount still equals it.
