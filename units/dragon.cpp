@@ -82,6 +82,7 @@ void Dragon::PostInstantiationActions() {
             world.Templates().Instantiate(breathParticleTemplate, shootPos->Position(), Quat::Identity(), shootPos)) {
       breath->SetLocalRotation(Quat::Identity());
       breathParticles = breath->GetBehaviour<engine::ParticleSystem>();
+      breath->GetBehavioursInChildren<engine::ParticleSystem>(breathSystems, true);
     }
   } else {
     engine::Log::Error("Dragon: no mouth ('shootPos') to breathe and shoot from", &Object());
@@ -162,7 +163,7 @@ bool Dragon::OverrideMovementUpdate() {
   if (engine::SceneObject* model = Model(); model && travel.SqrLength() > 0)
     model->SetRotation(Quat::Slerp(model->Rotation(), Quat::LookRotation(Normalized(travel)), dt * 2.4f));
   targetPos = {at.x + movementDirection.x * 6, 0, 0};
-  if (shootPos) shootPos->SetForward(Normalized(targetPos - at));
+  if (shootPos && BreathShows()) shootPos->SetForward(Normalized(targetPos - at));
 
   const float xPhase = Phase(xCurveTimer, xCurveTime);
   if (xPhase > 0.9f && !dragonTarget && !glideAttackActive) StartGlideAttack();
@@ -178,6 +179,12 @@ void Dragon::PostUpdate() {
   // the body's new place here (the common step leaves it to this, see placesOwnShadow).
   const float y = engine::Physics::Raycast(at, Vec3{0, -1, 0}, hit, 10, shadowCastMask) ? hit.point.y : 0;
   shadow->SetPosition({at.x, y, at.z});
+}
+
+bool Dragon::BreathShows() const {
+  for (const engine::ParticleSystem* system : breathSystems)
+    if (system->IsAlive()) return true;
+  return false;
 }
 
 // --- the glide -------------------------------------------------------------------------------
