@@ -82,12 +82,14 @@ void Dragon::PostInstantiationActions() {
             world.Templates().Instantiate(breathParticleTemplate, shootPos->Position(), Quat::Identity(), shootPos)) {
       breath->SetLocalRotation(Quat::Identity());
       breathParticles = breath->GetBehaviour<engine::ParticleSystem>();
+      breath->GetBehavioursInChildren<engine::ParticleSystem>(breathSystems, true);
     }
   } else {
     engine::Log::Error("Dragon: no mouth ('shootPos') to breathe and shoot from", &Object());
   }
   const GameManager* gm = GameManager::instance;
   shadowCastMask = gm ? gm->P1CastleMask | gm->P2CastleMask : 0;
+  placesOwnShadow = true;
 }
 
 void Dragon::PostInitializeUnit() {
@@ -161,7 +163,7 @@ bool Dragon::OverrideMovementUpdate() {
   if (engine::SceneObject* model = Model(); model && travel.SqrLength() > 0)
     model->SetRotation(Quat::Slerp(model->Rotation(), Quat::LookRotation(Normalized(travel)), dt * 2.4f));
   targetPos = {at.x + movementDirection.x * 6, 0, 0};
-  if (shootPos) shootPos->SetForward(Normalized(targetPos - at));
+  if (shootPos && BreathShows()) shootPos->SetForward(Normalized(targetPos - at));
 
   const float xPhase = Phase(xCurveTimer, xCurveTime);
   if (xPhase > 0.9f && !dragonTarget && !glideAttackActive) StartGlideAttack();
@@ -173,10 +175,16 @@ void Dragon::PostUpdate() {
   if (!shadow) return;
   const Vec3 at = Object().Position();
   engine::RaycastHit hit;
-  // The common step put the shadow on the ground before the body moved; a shadow that is a
-  // child of the body rose and fell with the weave since, so it is set down again.
+  // The shadow hangs on the body, which rose and fell with the weave: it is set down under
+  // the body's new place here (the common step leaves it to this, see placesOwnShadow).
   const float y = engine::Physics::Raycast(at, Vec3{0, -1, 0}, hit, 10, shadowCastMask) ? hit.point.y : 0;
   shadow->SetPosition({at.x, y, at.z});
+}
+
+bool Dragon::BreathShows() const {
+  for (const engine::ParticleSystem* system : breathSystems)
+    if (system->IsAlive()) return true;
+  return false;
 }
 
 // --- the glide -------------------------------------------------------------------------------

@@ -41,6 +41,10 @@ class Dragon : public Unit {
   engine::Vec3 targetPosGlideStart;
   engine::BoxCollider* breathDamageCollider = nullptr;
   engine::ParticleSystem* breathParticles = nullptr;
+  // The breath's particle systems, its leader's among them. Only they read the mouth's turn
+  // (the shots leave from its place): the step turns the mouth only while one of them is alive,
+  // and the glide turns it itself before they play.
+  std::vector<engine::ParticleSystem*> breathSystems;
   uint32_t shadowCastMask = 0;
 
   // The weave's offset from the base position at the three curve times.
@@ -60,6 +64,7 @@ class Dragon : public Unit {
 
  private:
   void GetTarget();
+  bool BreathShows() const;
   void StartGlideAttack();
   void StopGlideAttack();
   engine::Routine ResizeBreathCollider();

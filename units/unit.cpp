@@ -40,6 +40,9 @@ constexpr int kLeadRounds = 3;
 constexpr float kRestAbove = 1;
 constexpr float kRestShare = 0.99f;
 static_assert(engine::World::kDeltaLogFrames * 0x1p-24f < (1 - kRestShare) / 4);
+// A living unit standing still in an attack's pause rests through kRestShare of it the same
+// way: its steps do nothing until the pause ends. Shorter pauses are not worth the sleep.
+constexpr float kPauseRestAbove = 0.25f;
 
 // The unit a collider belongs to: on its body root (a kind may hang colliders elsewhere in its
 // tree), else on its topmost ancestor.
@@ -208,6 +211,9 @@ void Unit::InitializeUnit(int32_t newPlayerIndex) {
 }
 
 void Unit::MountUnit(Unit* mount) {
+  // Neither rests while mounted.
+  WakeUpdates();
+  if (mount) mount->WakeUpdates();
   mountUnit = mount;
   WakeLateUpdates();
   if (mount) mount->riderUnit = this;
@@ -243,20 +249,25 @@ void Unit::OnUpdate() {
       ForgetSurvey();
       break;
   }
+  bool moved = false;
   if (!mountUnit) {
     basePosition += currentVelocity * dt;
-    PlaceAt(basePosition + movementOffset);
+    moved = PlaceAt(basePosition + movementOffset);
   }
   if (shadowWaits) PlaceShadow(shadowStart);
   PostUpdate();
-  if (status == Status::Dead && unitVisibleAfterDeathTimer > kRestAbove && CorpseAtRest())
-    SleepUpdates(unitVisibleAfterDeathTimer * kRestShare);
+  if (status == Status::Dead) {
+    if (unitVisibleAfterDeathTimer > kRestAbove && AtRest()) SleepUpdates(unitVisibleAfterDeathTimer * kRestShare);
+  } else if (!moved && status != Status::Fleeing && attackCooldownTimer > kPauseRestAbove && AtRest()) {
+    // (One that moved was pushed since the last step, and is likely to be pushed awake again.)
+    SleepUpdates(attackCooldownTimer * kRestShare);
+  }
 }
 
-bool Unit::CorpseAtRest() const {
-  // Every step of a corpse that stands on the ground, unmounted and still, only counts its
-  // timers down: the move adds +0 to a place without a -0 and lands where the body is, and
-  // the shadow is where the last step put it.
+bool Unit::AtRest() const {
+  // Every step of a unit that stands on the ground, unmounted and still, in a pause or dead,
+  // only counts its timers down: the move adds +0 to a place without a -0 and lands where
+  // the body is, and the shadow is where the last step put it.
   if (falling || mountUnit || riderUnit || !card || card->flying || !SameBits(currentVelocity, Vec3::Zero()))
     return false;
   for (const float c : {basePosition.x, basePosition.y, basePosition.z})
@@ -267,11 +278,14 @@ bool Unit::CorpseAtRest() const {
 }
 
 void Unit::OnUpdatesSkipped(const engine::SkippedFrames& deltas) {
-  // Frame by frame, the very sums the corpse's steps take: their bits decide the frame it
-  // goes back to its pool, and the parry and dodge timers carry into its next life.
+  // Frame by frame, the very sums the skipped steps take: their bits decide the frame a
+  // corpse goes back to its pool and a pause ends, and the parry and dodge timers carry into
+  // a corpse's next life.
+  // A sleeper's status is the one it fell asleep in: whoever changes it wakes it first.
+  const bool dead = status == Status::Dead;
   for (size_t i = 0; i < deltas.size(); ++i) {
     TimerUpdate(deltas[i]);
-    BodyVisibilityUpdate(deltas[i]);
+    if (dead) BodyVisibilityUpdate(deltas[i]);
   }
 }
 
@@ -298,7 +312,7 @@ void Unit::TimerUpdate(float dt) {
 }
 
 bool Unit::ShadowUpdate(ShadowStart& start) {
-  if (!card || card->type != Card::Type::Unit || !shadow) return false;
+  if (!card || card->type != Card::Type::Unit || !shadow || placesOwnShadow) return false;
   engine::SceneObject& root = Object();
   // Hung on the unit's own parentless object when last seen: its place is worked out from
   // that object as the frame found it, but the shadow's object is read and set only at the
@@ -392,12 +406,13 @@ void Unit::BodyVisibilityUpdate(float dt) {
   if (unitVisibleAfterDeathTimer <= 0) ReturnUnitToPool();
 }
 
-void Unit::PlaceAt(Vec3 drawnPosition) {
+bool Unit::PlaceAt(Vec3 drawnPosition) {
   // A unit standing still keeps its body as it is: no walk of its parts, no new versions, no
   // work for the physics.
   engine::SceneObject& root = Object();
-  if (!root.Parent() && SameBits(root.LocalPosition(), drawnPosition)) return;
+  if (!root.Parent() && SameBits(root.LocalPosition(), drawnPosition)) return false;
   root.SetPosition(drawnPosition);
+  return true;
 }
 
 // --- target finding ---------------------------------------------------------------------------
@@ -601,6 +616,7 @@ void Unit::ContactPush(engine::Collider& other) {
   const Vec3 away{own.x - at.x, 0, own.z - at.z};
   // Two bodies on the same spot have no direction apart; the march separates them instead.
   if (away.SqrLength() == 0) return;
+  WakeUpdates();
   basePosition += Normalized(away) * (engine::Time::FixedDeltaTime() * 0.5f);
 }
 
@@ -829,6 +845,7 @@ void Unit::DefaultTakeDamage(float damage, bool critical, bool canBeParried) {
 
 void Unit::DeathActions(bool ignoreMorale) {
   if (status == Status::Dead) return;
+  WakeUpdates();
   status = Status::Dead;
   health = 0;
   if (customDeathSound) {
@@ -944,6 +961,7 @@ void Unit::ReachEnemyCastle(engine::Collider& other) {
   if (status == Status::Dead || mountUnit || other.Layer() != enemyCastleLayer) return;
   Player* castle = other.Object().Root()->GetBehaviour<Player>();
   if (!castle) return;
+  WakeUpdates();
   castle->TakeDamage((card ? card->castleDamage : 0) * GVar::unitCastleDamageMultiplier);
   const Vec3 inside = bodyPivot_ ? bodyPivot_->Right() * 10 : movementDirection * 10;
   basePosition += inside;

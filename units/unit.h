@@ -80,6 +80,9 @@ class Unit : public engine::Behaviour {
   float currentMovementSpeed = 0;
   float targetCheckInterval = 0.1f;
   bool falling = false;
+  // Set by a kind whose PostUpdate puts the shadow where it belongs every step: the common
+  // step then leaves the shadow alone instead of placing it for nothing.
+  bool placesOwnShadow = false;
   TargetPriority attackTargetPriority = TargetPriority::Primary;
   // Rises at every death (and every return to the pool of a living unit); never reset, so a
   // remembered target is the same life exactly while targetDeathCount still equals it.
@@ -141,7 +144,8 @@ class Unit : public engine::Behaviour {
   void OnLateUpdate() override;
   void OnContactBegin(engine::Collider& other) override;
   void OnContactStay(engine::Collider& other) override;
-  // A corpse at rest sleeps through its steps (see CorpseAtRest) and counts them here.
+  // A corpse or a unit in an attack's pause, at rest, sleeps through its steps (see AtRest)
+  // and counts them here.
   void OnUpdatesSkipped(const engine::SkippedFrames& deltas) override;
 
   // Target finding.
@@ -219,9 +223,9 @@ class Unit : public engine::Behaviour {
 
  private:
   void TimerUpdate(float dt);
-  // Dead, on the ground, unmounted and still, with the body and its shadow where the step
-  // left them: its next steps change nothing but its timers.
-  bool CorpseAtRest() const;
+  // On the ground, unmounted and still, with the body and its shadow where the step left
+  // them: while dead or in an attack's pause, its next steps change nothing but its timers.
+  bool AtRest() const;
   // The unit's own object as the step found it, for the shadow.
   struct ShadowStart {
     engine::Vec3 at;
@@ -257,7 +261,8 @@ class Unit : public engine::Behaviour {
   void StrikeArea(const AttackDataMelee& attack, engine::Vec3 centre);
   // One melee roll: hit, then critical; false when it misses.
   bool RollMeleeHit(const AttackDataMelee& attack, float& damage, bool& critical) const;
-  void PlaceAt(engine::Vec3 drawnPosition);
+  // False when the body stood there already.
+  bool PlaceAt(engine::Vec3 drawnPosition);
   // Leaves this unit in the table Unit::On reads, at its object's handle index.
   void Register();
 

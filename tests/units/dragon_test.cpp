@@ -132,8 +132,13 @@ TEST(DragonBreath, TheStripBurnsUnitsOfBothSidesWithWholeCriticalHitsEveryHalfSe
   std::vector<float> hitTimes;
   float last = enemy.health;
   float elapsed = 0;
+  float turnedAway = 0;  // the largest angle between the mouth and the ground point ahead
   for (; elapsed < 5; elapsed += TestWorld::kFrameTime) {
     units.Step();
+    if (dragon.breathParticles->IsPlaying()) {
+      const Vec3 ahead = (dragon.targetPos - dragon.Object().Position()).Normalized();
+      turnedAway = std::max(turnedAway, std::acos(std::min(1.0f, Vec3::Dot(dragon.shootPos->Forward(), ahead))));
+    }
     if (enemy.health < last) {
       const float hit = last - enemy.health;
       EXPECT_EQ(hit, std::floor(hit));
@@ -148,6 +153,9 @@ TEST(DragonBreath, TheStripBurnsUnitsOfBothSidesWithWholeCriticalHitsEveryHalfSe
   EXPECT_LE(hitTimes.back(), 4.1f) << "and is out after four";
   for (size_t i = 1; i < hitTimes.size(); ++i) EXPECT_GE(hitTimes[i] - hitTimes[i - 1], 0.5f - 1e-3f);
   EXPECT_LT(own.health, 20) << "the flames do not tell friend from foe";
+  // Turned with every step toward the ground ahead (off by the body's move since), not left
+  // facing where the breath began.
+  EXPECT_LT(turnedAway, 0.02f) << "the flame leaves the mouth toward the ground ahead";
   EXPECT_FALSE(dragon.breathDamageCollider->Enabled());
 }
 

@@ -59,7 +59,10 @@ TEST(Giant, ItsFallCrushesBothSidesInTheBoxAheadAndOnlyThere) {
   giant->DeathActions(false);
 
   units.StepSeconds(0.5f);
-  leaves->basePosition.z = 3;  // walks out of the box before the body lands
+  // Walks out of the box before the body lands: moved by hand, woken first from the rest of
+  // its pause, as whoever changes what its steps read does.
+  leaves->WakeUpdates();
+  leaves->basePosition.z = 3;
   units.StepSeconds(0.75f);
   for (const Unit* u : {friendAhead, enemyAhead, leaves, beyond, aside, behind}) EXPECT_EQ(Lost(u), 0);
 

@@ -13,8 +13,10 @@
 #include "match/tools.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/same_bits.h"
 #include "platform/scene/object_template.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 #include "platform/scene/world.h"
 #include "scenes/unit_templates.h"
 #include "tests/units/units_world.h"
@@ -536,6 +538,56 @@ TEST_P(RangedSeed, AnArcherHitsAnEnemyWalkingAtItAtConstantSpeed) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RangedSeed, ::testing::Values(1u, 2u, 3u, 4u, 5u),
                          [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
+// A shooter standing through its pause sleeps and counts its timers when woken: whenever it
+// is awake, a hit in the pause included, its timers are those of a shooter that ran every
+// step, so it shoots again on the very frame that one would.
+TEST(Ranged, AShooterRestingThroughItsPauseKeepsTheTimersOfEveryStep) {
+  Field field;
+  Archer archer(field);
+  archer.card.movementSpeed = 0;
+  Kit kit;
+  Unit& shooter = field.Make(archer.card, 0, 0);
+  Unit& target = field.Make(kit.card, 1, 6);
+  target.health = 1e6f;
+  shooter.SetNewAttackTarget(&target, Priority::Secondary);
+  shooter.attackCooldownTimer = -1;
+  field.units.Step();
+  ASSERT_TRUE(SameBits(shooter.attackCooldownTimer, archer.shot.attackCooldown));
+  float attack = shooter.attackCooldownTimer, parry = shooter.parryCooldownTimer;
+  float dodge = shooter.dodgeCooldownTimer;
+  int shots = 1;
+  bool rested = false;
+  const auto sameTimers = [&] {
+    return SameBits(shooter.attackCooldownTimer, attack) && SameBits(shooter.parryCooldownTimer, parry) &&
+           SameBits(shooter.dodgeCooldownTimer, dodge);
+  };
+  for (int frame = 1; frame <= 500; ++frame) {
+    field.units.Step();
+    const float dt = Time::DeltaTime();
+    attack -= dt;
+    parry -= dt;
+    dodge -= dt;
+    if (attack < 0) {
+      attack = archer.shot.attackCooldown;
+      ++shots;
+    }
+    rested = rested || shooter.UpdatesAsleep();
+    if (frame == 60) {
+      ASSERT_TRUE(shooter.UpdatesAsleep());
+      RandomStateGuard guard;
+      Random::Script({0.999});  // no dodge
+      shooter.TakeDamage(1, false, false);
+      EXPECT_FALSE(shooter.UpdatesAsleep());
+    }
+    if (!shooter.UpdatesAsleep()) {
+      ASSERT_TRUE(sameTimers()) << "frame " << frame;
+    }
+  }
+  EXPECT_TRUE(rested);
+  EXPECT_GE(shots, 4);
+  EXPECT_EQ(shooter.status, Unit::Status::Attacking);
+}
 
 TEST(Ranged, AShotWithoutAProjectileSaysSoOnceAndFiresNothing) {
   Field field;
