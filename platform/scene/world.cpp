@@ -100,7 +100,9 @@ SceneObject* World::Resolve(ObjectHandle handle) const {
 }
 
 void World::Destroy(SceneObject* object) {
-  if (!object || object->destroyRequested_) return;
+  // Below a marked object it goes with that one: listed on its own as well, it would be freed
+  // with the ancestor before its own turn in the destroy phase came.
+  if (!object || MarkedForDestruction(*object)) return;
   object->destroyRequested_ = true;
   pendingDestroy_.push_back(object);
   if (updateSleepers_ > 0) ReadmitSleepersBelow(object);

@@ -322,6 +322,26 @@ TEST(Frame, AnObjectMarkedForDestructionRunsNoFurtherHooks) {
   EXPECT_EQ(world.FindObject("copy"), nullptr);
 }
 
+// A part destroyed after its whole (or before it) in the same frame goes once, with the whole.
+TEST(Frame, APartDestroyedWithItsWholeInOneFrameGoesOnceWithIt) {
+  for (bool partFirst : {false, true}) {
+    Journal j;
+    World world;
+    SceneObject* whole = world.CreateObject("whole");
+    whole->AddBehaviour<Recorder>(j, "whole");
+    SceneObject* part = world.CreateObject("part", whole);
+    part->AddBehaviour<Recorder>(j, "part");
+    world.Step(0.01f);
+    j.lines.clear();
+    if (partFirst) world.Destroy(part);
+    world.Destroy(whole);
+    if (!partFirst) world.Destroy(part);
+    world.Step(0.01f);
+    EXPECT_EQ(j.Joined(), "part.disable whole.disable part.destroy whole.destroy") << partFirst;
+    EXPECT_EQ(world.ObjectCount(), 0u);
+  }
+}
+
 TEST(Frame, HeldHooksWaitForTheLastHoldAndWakeParentsFirst) {
   Journal j;
   World world;
