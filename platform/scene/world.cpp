@@ -93,12 +93,6 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
   return o;
 }
 
-SceneObject* World::Resolve(ObjectHandle handle) const {
-  if (handle.generation == 0 || handle.index >= slots_.size()) return nullptr;
-  const Slot& slot = slots_[handle.index];
-  return slot.generation == handle.generation ? slot.object.get() : nullptr;
-}
-
 void World::Destroy(SceneObject* object) {
   // Below a marked object it goes with that one: listed on its own as well, it would be freed
   // with the ancestor before its own turn in the destroy phase came.

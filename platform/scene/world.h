@@ -94,7 +94,12 @@ class World {
   // The same, but the object is deactivated at once (its hooks stop now).
   void DestroyImmediate(SceneObject* object);
   // The object still exists (not freed) — marked objects count as existing until freed.
-  SceneObject* Resolve(ObjectHandle handle) const;
+  // Inline: the physics' transform watches resolve every listed object every fixed step.
+  SceneObject* Resolve(ObjectHandle handle) const {
+    if (handle.generation == 0 || handle.index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[handle.index];
+    return slot.generation == handle.generation ? slot.object.get() : nullptr;
+  }
   // Keeps a root object (and its children) alive across scene loads.
   void KeepAcrossLoads(SceneObject* object);
   // Root objects in creation order (kept objects and a background load's dormant ones included).
