@@ -24,7 +24,7 @@ void Behaviour::SleepUpdates(float wakeWithin) {
   if (object_) object_->GetWorld().SleepUpdates(this, wakeWithin);
 }
 
-void Behaviour::WakeUpdatesNow() { object_->GetWorld().WakeUpdates(this); }
+void Behaviour::WakeUpdatesNow() { object_->GetWorld().WakeAndReadmit(this); }
 
 void Behaviour::SleepLateUpdates() {
   if (object_) object_->GetWorld().SleepLateUpdates(this);

@@ -602,6 +602,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     parent_->RaiseTreeChanges();
     if (scene_ != parent_->scene_) SetSceneRecursive(parent_->scene_);
     if (watchesBelow_) SpreadWatchesUp();
+    // Marked now through its new parent: the world's loop must see its sleepers again.
+    if (world_->updateSleepers_ > 0 && world_->MarkedForDestruction(*parent_)) world_->ReadmitSleepersBelow(this);
   } else {
     world_->roots_.push_back(this);
   }

@@ -93,16 +93,19 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
   return o;
 }
 
-SceneObject* World::Resolve(ObjectHandle handle) const {
-  if (handle.generation == 0 || handle.index >= slots_.size()) return nullptr;
-  const Slot& slot = slots_[handle.index];
-  return slot.generation == handle.generation ? slot.object.get() : nullptr;
-}
-
 void World::Destroy(SceneObject* object) {
-  if (!object || object->destroyRequested_) return;
+  // Below a marked object it goes with that one: listed on its own as well, it would be freed
+  // with the ancestor before its own turn in the destroy phase came.
+  if (!object || MarkedForDestruction(*object)) return;
   object->destroyRequested_ = true;
   pendingDestroy_.push_back(object);
+  if (updateSleepers_ > 0) ReadmitSleepersBelow(object);
+}
+
+void World::ReadmitSleepersBelow(SceneObject* root) {
+  for (const auto& b : root->behaviours_)
+    if (b->updatesAsleep_) Readmit(b.get(), true);
+  for (size_t i = 0; i < root->children_.size(); ++i) ReadmitSleepersBelow(root->children_[i]);
 }
 
 void World::DestroyImmediate(SceneObject* object) {
@@ -396,6 +399,7 @@ void World::Schedule(std::vector<Scheduled>& list, Behaviour* b) {
     }
     scheduledState_[b->scheduledSlot_] = static_cast<uint8_t>(b->enabledCalled_ ? kEnabledCalled : 0);
   }
+  scheduledState_[b->scheduledSlot_] |= &list == &updateList_ ? kInUpdateList : kInLateList;
   list.push_back({b, b->scheduledSlot_, b->order_, b->sequence_});
   updateListDirty_ = true;
   slotsDirty_ = true;
@@ -418,12 +422,80 @@ void World::RunFixedSteps() {
   clock_.deltaTime = frameDelta;
 }
 
+namespace {
+bool ScheduledBefore(int order, uint64_t sequence, int otherOrder, uint64_t otherSequence) {
+  return order != otherOrder ? order < otherOrder : sequence < otherSequence;
+}
+}  // namespace
+
+void World::Readmit(Behaviour* b, bool marked) {
+  const uint32_t slot = b->scheduledSlot_;
+  if (slot == Behaviour::kNoSlot) return;
+  const uint8_t s = scheduledState_[slot];
+  if (!(s & kEnabledCalled)) return;
+  if ((b->hooks_ & BehaviourTraits::kUpdate) && !(s & kInUpdateList) && (!(s & kUpdateAsleep) || marked))
+    InsertScheduled(updateList_, updateTurns_, b, kInUpdateList);
+  if ((b->hooks_ & BehaviourTraits::kLateUpdate) && !(s & kInLateList) && !(s & kLateAsleep))
+    InsertScheduled(lateList_, lateTurns_, b, kInLateList);
+}
+
+void World::InsertScheduled(std::vector<Scheduled>& list, TurnMirror& turns, Behaviour* b, uint8_t inList) {
+  const Scheduled entry{b, b->scheduledSlot_, b->order_, b->sequence_};
+  const size_t at = updateListDirty_ ? list.size()
+                                     : static_cast<size_t>(std::upper_bound(list.begin(), list.end(), entry,
+                                                                            [](const Scheduled& a, const Scheduled& o) {
+                                                                              return ScheduledBefore(a.order, a.sequence,
+                                                                                                     o.order, o.sequence);
+                                                                            }) -
+                                                           list.begin());
+  const size_t turnAt = updateTurn_ && &list == &updateList_ ? static_cast<size_t>(updateTurn_ - list.data()) : 0;
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  if (!slotsDirty_) {
+    turns.slots.insert(turns.slots.begin() + static_cast<std::ptrdiff_t>(at), entry.slot);
+    turns.behaviours.insert(turns.behaviours.begin() + static_cast<std::ptrdiff_t>(at), b);
+  }
+  scheduledState_[entry.slot] |= inList;
+  if (&list == runningList_ && at <= runningAt_) ++runningAt_;
+  if (updateTurn_ && &list == &updateList_) updateTurn_ = list.data() + turnAt + (at <= turnAt ? 1 : 0);
+  ++listEdits_;
+}
+
+void World::ParkIdle() {
+  for (Behaviour* b : wentIdle_) {
+    const uint8_t s = scheduledState_[b->scheduledSlot_];
+    // A sleeper whose object is marked stays: its turn wakes it.
+    if ((s & kInUpdateList) && (!(s & kEnabledCalled) || ((s & kUpdateAsleep) && !b->object_->IsDestroyed())))
+      RemoveScheduled(updateList_, updateTurns_, b, kInUpdateList);
+    if ((s & kInLateList) && (s & (kEnabledCalled | kLateAsleep)) != kEnabledCalled)
+      RemoveScheduled(lateList_, lateTurns_, b, kInLateList);
+  }
+  wentIdle_.clear();
+}
+
+void World::RemoveScheduled(std::vector<Scheduled>& list, TurnMirror& turns, Behaviour* b, uint8_t inList) {
+  // Sorted (once SortScheduled has run): the entry is where its key is.
+  const Scheduled key{b, 0, b->order_, b->sequence_};
+  const auto at = updateListDirty_
+                      ? std::find_if(list.begin(), list.end(), [b](const Scheduled& e) { return e.behaviour == b; })
+                      : std::lower_bound(list.begin(), list.end(), key, [](const Scheduled& e, const Scheduled& k) {
+                          return ScheduledBefore(e.order, e.sequence, k.order, k.sequence);
+                        });
+  if (at == list.end() || at->behaviour != b) return;
+  const std::ptrdiff_t index = at - list.begin();
+  list.erase(at);
+  if (!slotsDirty_) {
+    turns.slots.erase(turns.slots.begin() + index);
+    turns.behaviours.erase(turns.behaviours.begin() + index);
+  }
+  scheduledState_[b->scheduledSlot_] &= static_cast<uint8_t>(~inList);
+}
+
 // Brings the behaviours scheduled since the last time into their places. (order, sequence)
 // is unique, so this is the one order a full sort gives too; a few newcomers are put in
 // place one by one instead of sorting the whole list again.
 void World::SortTail(std::vector<Scheduled>& list) {
   auto ByOrder = [](const Scheduled& a, const Scheduled& b) {
-    return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+    return ScheduledBefore(a.order, a.sequence, b.order, b.sequence);
   };
   const auto sortedEnd = std::is_sorted_until(list.begin(), list.end(), ByOrder);
   if (list.end() - sortedEnd > 32) {
@@ -463,26 +535,41 @@ void World::MirrorSlots() {
 template <uint8_t kAsleep, class Hook>
 void World::RunBehaviourList(const std::vector<Scheduled>& list, const TurnMirror& turns, const char* hookName,
                              Hook hook) {
-  // Entries are only added in the start phase and removed in the destroy phase (a tree
-  // freed mid-frame, a failed template's or a cancelled load's, was never started), so the
-  // list (and the state array) is stable while it runs; the states change as hooks switch
-  // behaviours on and off or wake them, and each entry reads its state when its turn comes.
+  // Entries are added in the start phase and when a parked behaviour comes back, removed in the
+  // destroy phase (a tree freed mid-frame, a failed template's or a cancelled load's, was never
+  // started) and when parked here, before the loop. One that comes back while the loop runs
+  // goes in its sorted place: after the running entry it gets its turn, before it (its turn
+  // passed) it moves the running entry on. The states change as hooks switch behaviours on and
+  // off or wake them, and each entry reads its state when its turn comes.
+  if (!wentIdle_.empty()) ParkIdle();
   if (slotsDirty_) MirrorSlots();
+  runningList_ = &list;
+  uint64_t edits = listEdits_;
   const uint8_t* state = scheduledState_.data();
   const uint32_t* slots = turns.slots.data();
   Behaviour* const* behaviours = turns.behaviours.data();
-  const size_t count = list.size();
+  size_t count = list.size();
   // The behaviour some entries on is fetched while the hooks before it run: its first read is
   // the loop's main cost.
   constexpr size_t kAhead = 8;
-  auto runs = [&](size_t at) { return (state[slots[at]] & (kEnabledCalled | kAsleep)) == kEnabledCalled; };
   size_t i = 0;
+  // After a call out: the arrays again when an entry came back meanwhile.
+  auto reread = [&] {
+    if (listEdits_ == edits) return;
+    edits = listEdits_;
+    if (slotsDirty_) MirrorSlots();
+    state = scheduledState_.data();
+    slots = turns.slots.data();
+    behaviours = turns.behaviours.data();
+    count = list.size();
+    i = runningAt_ + 1;
+  };
   while (i < count) {
     // Passes over the entries that do not run in a loop of their own, which calls nothing, so
     // what it reads stays in registers; a sleeper in a frame with marks leaves it to be looked at.
     uint8_t s;
     for (;;) {
-      if (i + kAhead < count && runs(i + kAhead)) __builtin_prefetch(behaviours[i + kAhead]);
+      if (i + kAhead < count) __builtin_prefetch(behaviours[i + kAhead]);
       s = state[slots[i]];
       if ((s & (kEnabledCalled | kAsleep)) == kEnabledCalled) break;
       if (kAsleep == kUpdateAsleep && (s & kUpdateAsleep) && AnyMarkedForDestruction()) break;
@@ -490,15 +577,19 @@ void World::RunBehaviourList(const std::vector<Scheduled>& list, const TurnMirro
     }
     Behaviour* b = behaviours[i];
     const size_t at = i++;
+    runningAt_ = at;
     if ((s & (kEnabledCalled | kAsleep)) != kEnabledCalled) {
       // A sleeper marked for destruction before its turn would not have run this frame.
-      if (b->object_->IsDestroyed()) WakeUpdates(b, clock_.frameCount - 1);
+      if (b->object_->IsDestroyed()) {
+        WakeUpdates(b, clock_.frameCount - 1);
+        reread();
+      }
       continue;
     }
     if (AnyMarkedForDestruction() && b->object_->IsDestroyed()) continue;
     if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = &list[at];
     Guarded(hookName, b, [&] { hook(b); });
-    assert(list.size() == count && "a per-frame list changed while it ran");
+    reread();
   }
   Finish<kAsleep>();
 }
@@ -543,6 +634,7 @@ void World::SleepUpdates(Behaviour* b, float wakeWithin) {
   const uint32_t ticket = ++sleeper.ticket;
   scheduledState_[slot] |= kUpdateAsleep;
   b->updatesAsleep_ = true;
+  wentIdle_.push_back(b);
   ++updateSleepers_;
   if (std::isfinite(deadline)) {
     if (timeWakeUps_.size() > 2 * updateSleepers_ + 64) DropStaleWakeUps(timeWakeUps_);
@@ -574,11 +666,13 @@ void World::SleepLateUpdates(Behaviour* b) {
   if (!b->started_ || !(b->hooks_ & BehaviourTraits::kLateUpdate) || !b->enabledCalled_ || b->dying_) return;
   scheduledState_[b->scheduledSlot_] |= kLateAsleep;
   b->lateUpdatesAsleep_ = true;
+  wentIdle_.push_back(b);
 }
 
 void World::WakeLateUpdates(Behaviour* b) {
   scheduledState_[b->scheduledSlot_] &= static_cast<uint8_t>(~kLateAsleep);
   b->lateUpdatesAsleep_ = false;
+  Readmit(b);
 }
 
 void World::WakeDueSleepers() {
@@ -591,8 +685,10 @@ void World::WakeDueSleepers() {
       const auto w = heap.back();
       heap.pop_back();
       const Sleeper& sleeper = sleepers_[w.slot];
-      if (sleeper.ticket == w.ticket && (scheduledState_[w.slot] & kUpdateAsleep))
+      if (sleeper.ticket == w.ticket && (scheduledState_[w.slot] & kUpdateAsleep)) {
         WakeUpdates(sleeper.behaviour, frame - 1);
+        Readmit(sleeper.behaviour);
+      }
     }
   };
   wake(frameWakeUps_, [&](int64_t at) { return at <= frame; });
@@ -656,6 +752,7 @@ void World::FreeObject(SceneObject* root) {
         b->scheduledSlot_ = Behaviour::kNoSlot;
       }
   std::erase_if(pendingStart_, [](const Behaviour* b) { return b->dying_; });
+  std::erase_if(wentIdle_, [](const Behaviour* b) { return b->dying_; });
 
   if (root->parent_) {
     auto& siblings = root->parent_->children_;

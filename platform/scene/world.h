@@ -94,7 +94,12 @@ class World {
   // The same, but the object is deactivated at once (its hooks stop now).
   void DestroyImmediate(SceneObject* object);
   // The object still exists (not freed) — marked objects count as existing until freed.
-  SceneObject* Resolve(ObjectHandle handle) const;
+  // Inline: the physics' transform watches resolve every listed object every fixed step.
+  SceneObject* Resolve(ObjectHandle handle) const {
+    if (handle.generation == 0 || handle.index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[handle.index];
+    return slot.generation == handle.generation ? slot.object.get() : nullptr;
+  }
   // Keeps a root object (and its children) alive across scene loads.
   void KeepAcrossLoads(SceneObject* object);
   // Root objects in creation order (kept objects and a background load's dormant ones included).
@@ -163,8 +168,17 @@ class World {
   };
   // What the per-frame loops ask of a scheduled behaviour, one byte each in a dense array,
   // so passing over switched-off ones (pooled copies) and sleeping ones does not read the
-  // behaviours.
-  enum ScheduledState : uint8_t { kEnabledCalled = 1, kDying = 2, kUpdateAsleep = 4, kLateAsleep = 8 };
+  // behaviours. kIn*List: the entry is in that list. Entries that would only be passed over
+  // (switched off, asleep) leave their lists at the next loop's start and come back, in their
+  // sorted place, when they would run again: most of them stay out for seconds.
+  enum ScheduledState : uint8_t {
+    kEnabledCalled = 1,
+    kDying = 2,
+    kUpdateAsleep = 4,
+    kLateAsleep = 8,
+    kInUpdateList = 16,
+    kInLateList = 32
+  };
   // A sleeping OnUpdate, by scheduled slot. The ticket grows at every sleep and wake, so a
   // wake-up record with another ticket is stale and dropped.
   struct Sleeper {
@@ -195,11 +209,30 @@ class World {
   template <uint8_t kAsleep>
   void Finish() {
     if constexpr (kAsleep == kUpdateAsleep) updateTurn_ = nullptr;
+    runningList_ = nullptr;
   }
+  // Takes the entries of the behaviours that went idle since out of their lists, where they
+  // would only be passed over (see ScheduledState).
+  void ParkIdle();
+  // Takes `b`'s entry out of `list`.
+  void RemoveScheduled(std::vector<Scheduled>& list, TurnMirror& turns, Behaviour* b, uint8_t inList);
+  // Puts `b` back in each list it belongs to and would be looked at in: switched on, and
+  // awake (or asleep with its object `marked`, whose turn wakes it).
+  void Readmit(Behaviour* b, bool marked = false);
+  // Inserts `b`'s entry in its sorted place (at the end while the lists await SortScheduled).
+  void InsertScheduled(std::vector<Scheduled>& list, TurnMirror& turns, Behaviour* b, uint8_t inList);
+  // Objects from `root` down were just marked for destruction: their sleepers come back to
+  // the update list, whose loop wakes the ones whose turn is still to come.
+  void ReadmitSleepersBelow(SceneObject* root);
   void MirrorSlots();
   void SortScheduled();
   void SleepUpdates(Behaviour* b, float wakeWithin);
   void WakeUpdates(Behaviour* b) { WakeUpdates(b, LastUpdatedFrame(*b)); }
+  // Behaviour::WakeUpdates: woken and back in the loop.
+  void WakeAndReadmit(Behaviour* b) {
+    WakeUpdates(b);
+    Readmit(b);
+  }
   // Catches the sleeper up on the frames up to `through` and puts it back in the loop.
   void WakeUpdates(Behaviour* b, int64_t through);
   void SleepLateUpdates(Behaviour* b);
@@ -220,8 +253,13 @@ class World {
     if (b->updatesAsleep_) WakeUpdates(b);
     b->lateUpdatesAsleep_ = false;
     b->enabledCalled_ = called;
-    if (b->scheduledSlot_ != Behaviour::kNoSlot)
-      scheduledState_[b->scheduledSlot_] = static_cast<uint8_t>(called ? kEnabledCalled : 0);
+    if (b->scheduledSlot_ == Behaviour::kNoSlot) return;
+    uint8_t& state = scheduledState_[b->scheduledSlot_];
+    state = static_cast<uint8_t>((state & (kInUpdateList | kInLateList)) | (called ? kEnabledCalled : 0));
+    if (called)
+      Readmit(b);
+    else
+      wentIdle_.push_back(b);
   }
   void BehaviourAttached(Behaviour* b);
   void BecameActive(SceneObject* object);    // object just became active in hierarchy
@@ -258,6 +296,12 @@ class World {
   std::array<float, kDeltaLogFrames> deltaLog_{};  // update-phase delta of frame f at f % size
   double frameStartTime_ = 0;                      // scaled time at the end of the previous frame
   const Scheduled* updateTurn_ = nullptr;          // the entry whose OnUpdate runs, in the loop
+  // The list whose loop runs and the index of its running entry: an entry put back before
+  // it moves it on by one, and the loop reads its arrays again when listEdits_ grew.
+  const std::vector<Scheduled>* runningList_ = nullptr;
+  size_t runningAt_ = 0;
+  uint64_t listEdits_ = 0;
+  std::vector<Behaviour*> wentIdle_;  // switched off or asleep since the last loop: to park
   size_t liveObjects_ = 0;
   uint64_t freedCount_ = 0;
   uint64_t nextSequence_ = 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/same_bits.h"
 #include "platform/render/camera.h"
 #include "platform/scene/input.h"
 #include "platform/scene/scene_object.h"
@@ -93,6 +94,18 @@ float Canvas::ScaleFor(const UiRect& pixels) const {
 void Canvas::RefreshFrame(Vec2 screen) {
   UiRect px = PixelRect(screen);
   float s = ScaleFor(px);
+  SceneObject& o = Object();
+  if (lastFit_.valid && SameBits(lastFit_.pixels, px) && SameBits(lastFit_.scale, s) && rect_->DrivenAsLeft() &&
+      rect_->ContentVersion() == lastFit_.contentVersion && o.Parent() == lastFit_.parent &&
+      o.TransformVersion() == lastFit_.transformVersion)
+    return;
+  const uint32_t movesBefore = o.TransformVersion(), contentBefore = rect_->ContentVersion();
+  Fit(o, px, s);
+  lastFit_ = {px, s, o.TransformVersion(), rect_->ContentVersion(), o.Parent(),
+          o.TransformVersion() == movesBefore && rect_->ContentVersion() == contentBefore};
+}
+
+void Canvas::Fit(SceneObject& o, const UiRect& px, float s) {
   RectTransform::Frame f;
   f.rect = {-px.width / (2 * s), -px.height / (2 * s), px.width / s, px.height / s};
   Vec2 centre = px.Center();
@@ -101,7 +114,6 @@ void Canvas::RefreshFrame(Vec2 screen) {
 
   // Keep the scene transform in pixels too, so world positions of the elements below are
   // screen positions (what drag code and position reads expect).
-  SceneObject& o = Object();
   Vec3 p{centre.x, centre.y, 0};
   if (!o.Parent()) {
     if (!(o.LocalPosition() == p)) o.SetLocalPosition(p);

@@ -83,6 +83,8 @@ class Canvas : public Behaviour {
   bool TryRegister();
   // EffectiveScale for the pixels PixelRect gave (RefreshFrame has them already).
   float ScaleFor(const UiRect& pixels) const;
+  // RefreshFrame's work: drives the element and places the object `o` for those pixels and scale.
+  void Fit(SceneObject& o, const UiRect& px, float s);
 
   // What the EventSystem last saw of a root canvas, to tell whether the layout and the
   // panel it handed the renderer still hold. One node per object below it (itself first,
@@ -149,6 +151,17 @@ class Canvas : public Behaviour {
   // changes (behaviours are never taken off, so the first one found stays the first).
   mutable const CanvasScaler* scaler_ = nullptr;
   mutable size_t scalerLookupCount_ = static_cast<size_t>(-1);
+  // The last refit, kept when it changed nothing: the same pixels and scale on the same unmoved
+  // object and untouched element would change nothing again (a layout pass refits every root
+  // canvas twice a frame).
+  struct LastFit {
+    UiRect pixels;
+    float scale = 0;
+    uint32_t transformVersion = 0, contentVersion = 0;
+    const SceneObject* parent = nullptr;
+    bool valid = false;
+  };
+  LastFit lastFit_;
 };
 
 }  // namespace engine

@@ -121,6 +121,9 @@ class RectTransform : public Behaviour {
   void DriveAsCanvasRoot(const Frame& frame);
   void ReleaseCanvasRoot();
   bool IsCanvasRoot() const { return drivenFrame_; }
+  // Driven, and nothing has placed it or cached its position since: with the same content
+  // version, driving it with the same frame again would change nothing.
+  bool DrivenAsLeft() const { return drivenFrame_ && !written_; }
   // The frame DriveAsCanvasRoot gave it (what FrameOf answers while IsCanvasRoot()).
   const Frame& CanvasRootFrame() const { return canvasFrame_; }
   // The size this element has inside `parentRect` with its current anchors.

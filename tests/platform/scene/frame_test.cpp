@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/scene/object_template.h"
@@ -321,6 +322,26 @@ TEST(Frame, AnObjectMarkedForDestructionRunsNoFurtherHooks) {
   EXPECT_EQ(world.FindObject("copy"), nullptr);
 }
 
+// A part destroyed after its whole (or before it) in the same frame goes once, with the whole.
+TEST(Frame, APartDestroyedWithItsWholeInOneFrameGoesOnceWithIt) {
+  for (bool partFirst : {false, true}) {
+    Journal j;
+    World world;
+    SceneObject* whole = world.CreateObject("whole");
+    whole->AddBehaviour<Recorder>(j, "whole");
+    SceneObject* part = world.CreateObject("part", whole);
+    part->AddBehaviour<Recorder>(j, "part");
+    world.Step(0.01f);
+    j.lines.clear();
+    if (partFirst) world.Destroy(part);
+    world.Destroy(whole);
+    if (!partFirst) world.Destroy(part);
+    world.Step(0.01f);
+    EXPECT_EQ(j.Joined(), "part.disable whole.disable part.destroy whole.destroy") << partFirst;
+    EXPECT_EQ(world.ObjectCount(), 0u);
+  }
+}
+
 TEST(Frame, HeldHooksWaitForTheLastHoldAndWakeParentsFirst) {
   Journal j;
   World world;
@@ -386,6 +407,42 @@ TEST(Frame, LaterEntriesOfALoopSeeWhatEarlierHooksSwitched) {
   };
   world.Step(0.01f);
   EXPECT_EQ(j.Joined(), "a.update b.enable c.enable b.update c.update d.update a.late b.late c.late d.late");
+}
+
+// Switched off for a frame, b and e are out of the loop; switched on again from the middle of it,
+// the one behind the running entry waits for the next frame and the one ahead runs in this one,
+// and nobody runs twice or is passed over.
+TEST(Frame, EntriesSwitchedBackOnMidLoopRunOnlyWhenTheirTurnIsAhead) {
+  class Middle : public Recorder {
+   public:
+    using Recorder::Recorder;
+    void OnUpdate() override {
+      Recorder::OnUpdate();
+      if (script) std::exchange(script, nullptr)();
+    }
+    std::function<void()> script;
+  };
+  Journal j;
+  World world;
+  world.CreateObject("a")->AddBehaviour<Recorder>(j, "a");
+  auto* b = world.CreateObject("b")->AddBehaviour<Recorder>(j, "b");
+  auto* c = world.CreateObject("c")->AddBehaviour<Middle>(j, "c");
+  world.CreateObject("d")->AddBehaviour<Recorder>(j, "d");
+  auto* e = world.CreateObject("e")->AddBehaviour<Recorder>(j, "e");
+  world.Step(0.01f);
+  b->SetEnabled(false);
+  e->SetEnabled(false);
+  world.Step(0.01f);
+  j.lines.clear();
+  c->script = [&] {
+    b->SetEnabled(true);
+    e->SetEnabled(true);
+  };
+  world.Step(0.01f);
+  EXPECT_EQ(j.Joined(), "a.update c.update b.enable e.enable d.update e.update a.late b.late c.late d.late e.late");
+  j.lines.clear();
+  world.Step(0.01f);
+  EXPECT_EQ(j.Joined(), "a.update b.update c.update d.update e.update a.late b.late c.late d.late e.late");
 }
 
 TEST(Frame, NewcomersTakeTheirPlaceByOrderAndReuseTheStateOfFreedOnes) {

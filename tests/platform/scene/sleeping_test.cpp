@@ -218,6 +218,20 @@ TEST(Sleeping, ADestroyedSleeperCountsTheFramesItWouldHaveRun) {
   }
 }
 
+// Marked through a parent it is moved under after that parent was marked: the same as its own mark.
+TEST(Sleeping, ASleeperMovedUnderAMarkedParentBeforeItsTurnIsCaughtUpAtIt) {
+  SleeperInLine line;
+  World* w = &line.world;
+  Napper* b = line.b;
+  SceneObject* doomed = w->CreateObject("doomed");
+  line.early->act = [w, b, doomed] {
+    w->Destroy(doomed);
+    b->Object().SetParent(doomed);
+  };
+  line.world.Step(0.02f);
+  EXPECT_EQ(line.j.Joined(), "early.update b.skipped2 late.update early.late late.late b.disable b.destroy");
+}
+
 TEST(Sleeping, ASleeperOutlivingTheDeltaLogIsWokenInTimeAndLosesNoFrame) {
   World world;
   auto* sleeper = world.CreateObject("sleeper")->AddBehaviour<Countdown>(1e6f, true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "platform/core/log.h"
@@ -169,6 +170,51 @@ TEST_F(RectLayout, CameraModeCanvasCoversTheViewport) {
   Frame();
   Frame();
   ExpectRect(full->ScreenRect(), 480, 0, 960, 1080);  // back to the fixed viewport
+}
+
+// A root canvas stays fitted to the screen however it was knocked off since the last layout,
+// with or without a parent of its own.
+TEST_F(RectLayout, ARootCanvasIsFittedAgainAfterAnythingMovesOrReshapesIt) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject& canvas, SceneObject& holder)> knock;
+    float width, height;  // the screen afterwards
+  };
+  const Case cases[] = {
+      {"moved", [](SceneObject& c, SceneObject&) { c.SetLocalPosition({5, 7, 0}); }, 1920, 1080},
+      {"turned and scaled",
+       [](SceneObject& c, SceneObject&) {
+         c.SetLocalRotation(Quat::Euler({0, 0, 30}));
+         c.SetLocalScale({2, 2, 1});
+       },
+       1920, 1080},
+      {"its element reshaped",
+       [](SceneObject& c, SceneObject&) { c.GetBehaviour<RectTransform>()->SetSizeDelta({10, 10}); }, 1920, 1080},
+      {"its holder moved", [](SceneObject&, SceneObject& h) { h.SetLocalPosition({100, 50, 0}); }, 1920, 1080},
+      {"the screen resized", [](SceneObject&, SceneObject&) { Input::SetScreenSize(1280, 720); }, 1280, 720},
+  };
+  for (bool held : {false, true})
+    for (const Case& c : cases) {
+      Input::SetScreenSize(1920, 1080);
+      SceneObject* holder = world.CreateObject("Holder");
+      SceneObject* canvas = MakeCanvas("HUD", 0, held ? holder : nullptr);
+      canvas->GetBehaviour<CanvasScaler>()->SetScaleMode(UiScaleMode::ConstantPixelSize);
+      RectTransform* full = RectTransform::Ensure(*world.CreateObject("Full", canvas));
+      full->SetAnchors({0, 0}, {1, 1});
+      full->SetSizeDelta({0, 0});
+      Frame();
+      Frame();
+      c.knock(*canvas, *holder);
+      Frame();
+      const std::string what = std::string(c.name) + (held ? ", held" : "");
+      ExpectRect(full->ScreenRect(), 0, 0, c.width, c.height);
+      EXPECT_EQ(canvas->GetBehaviour<RectTransform>()->SizeDelta(), (Vec2{c.width, c.height})) << what;
+      EXPECT_NEAR(canvas->Position().x, c.width / 2, 1e-3f) << what;
+      EXPECT_NEAR(canvas->Position().y, c.height / 2, 1e-3f) << what;
+      world.Destroy(held ? holder : canvas);
+      if (!held) world.Destroy(holder);
+      Frame();
+    }
 }
 
 // ------------------------------------------------------------------ layout groups
