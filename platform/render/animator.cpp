@@ -16,6 +16,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   base_ = Layer{};
   upper_.clear();
   guardValid_ = false;
+  held_ = false;
   for (const PartName& p : partNames_)
     if (SceneObject* o = GetWorld().Resolve(p.handle)) {
       const Part& part = parts_[static_cast<size_t>(&p - partNames_.data())];
@@ -46,6 +47,7 @@ void Animator::Play(std::string_view name, int layer, float normalizedTime) {
     upper_.resize(static_cast<size_t>(layer));
   }
   Layer& l = LayerAt(layer);
+  held_ = false;
   if (normalizedTime == kKeepTime) {
     if (l.state != state) l.time = 0;
   } else {
@@ -137,7 +139,36 @@ void Animator::TakeGuard(bool checkParts) {
     if (p.object && p.object != &self && !p.object->IsChildOf(&self)) guardValid_ = false;
 }
 
+float Animator::Advance(Layer& l, float seconds) const {
+  l.time += seconds * speed_ * l.speed / l.length;
+  if (!l.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
+  return ClipTime(l);
+}
+
+bool Animator::StillHeld(float seconds) {
+  bool held = true;
+  for (int i = 0; i < layerCount_; ++i) {
+    Layer& l = LayerAt(i);
+    if (l.state && !SameBits(Advance(l, seconds), l.posedAt)) held = false;
+  }
+  return held;
+}
+
 void Animator::Apply(float seconds) {
+  if (!world_) world_ = &GetWorld();
+  // A held pose with nothing touched since: only the clocks move, and while their clip
+  // times stand still there is nothing to pose, set or look up.
+  bool advanced = false;
+  if (held_) {
+    held_ = false;
+    if (partsCheckedAt_ == world_->FreedCount() && Untouched()) {
+      if (StillHeld(seconds)) {
+        held_ = true;
+        return;
+      }
+      advanced = true;
+    }
+  }
   // The parts' objects (and the object, for the guard) are read only after the layers: ask
   // for their lines now, so that their cache misses overlap the layers' work instead of
   // following one another. What a pose sets lies in an object's first two lines; a freed
@@ -149,7 +180,6 @@ void Animator::Apply(float seconds) {
     __builtin_prefetch(p.object);
     __builtin_prefetch(reinterpret_cast<const char*>(p.object) + 64);
   }
-  if (!world_) world_ = &GetWorld();
   // Objects are only freed between passes: when none was since the last look, the parts'
   // pointers are good; otherwise each part is looked up by its handle again.
   bool intact = true;
@@ -168,15 +198,13 @@ void Animator::Apply(float seconds) {
   // Each layer advances as it is posed: one pass over the layers (a layer's pose depends on
   // its own time only).
   bool evaluated = false;
+  bool unresolved = false;
   for (int layer = 0; layer < layerCount_; ++layer) {
     Layer& l = LayerAt(layer);
     if (!l.state) continue;
     if (l.posedState != l.state) Start(l);
     __builtin_prefetch(l.tracks.data());
-    l.time += seconds * speed_ * l.speed / l.length;
-    if (!l.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
-    float t = l.time;
-    if (l.loop) t -= std::floor(t);
+    const float t = advanced ? ClipTime(l) : Advance(l, seconds);
     if (!l.posesValid || !SameBits(l.posedAt, t)) {
       for (Track& track : l.tracks) {
         switch (track.kind) {
@@ -199,7 +227,10 @@ void Animator::Apply(float seconds) {
       // yet, so the pass sets parts).
       if (track.part < 0) {
         track.part = PartIndex(l.state->clip.tracks[i].part);
-        if (track.part < 0) continue;
+        if (track.part < 0) {
+          unresolved = true;  // looked for again next pass: a rename may bring it
+          continue;
+        }
       }
       Part& part = parts_[static_cast<size_t>(track.part)];
       if (!part.object) continue;
@@ -209,7 +240,10 @@ void Animator::Apply(float seconds) {
   }
   // A pass that evaluated nothing, with every part where the last pass left it, has
   // nothing to set.
-  if (!evaluated && intact && allSet_ && Untouched()) return;
+  if (!evaluated && intact && allSet_ && Untouched()) {
+    held_ = !unresolved;
+    return;
+  }
 
   // Parts no state poses go back to rest; the others are set again unless their pose is
   // the very one they were last set to and nothing has touched them since. The pose is

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -155,6 +156,12 @@ class Animator : public Behaviour {
   int PartIndex(const std::string& path);
   Layer& LayerAt(int index) { return index == 0 ? base_ : upper_[static_cast<size_t>(index - 1)]; }
   const Layer& LayerAt(int index) const { return index == 0 ? base_ : upper_[static_cast<size_t>(index - 1)]; }
+  // The layer's clip time: its normalised time, wrapped when it loops.
+  static float ClipTime(const Layer& l) { return l.loop ? l.time - std::floor(l.time) : l.time; }
+  // Advances the layer's normalised time by `seconds` and returns its clip time.
+  float Advance(Layer& l, float seconds) const;
+  // Advances every layer; true when each clip time is still the one it was posed at.
+  bool StillHeld(float seconds);
   // Reads the clip of the layer's state into its tracks.
   void Start(Layer& layer);
   // Advances every layer by `seconds` (already checked) and applies the pose.
@@ -179,6 +186,9 @@ class Animator : public Behaviour {
   bool guardValid_ = false;
   bool selfPart_ = false;
   bool allSet_ = false;  // every part was set in the last pass that set parts, all finite
+  // The last pass found every part found, in place and untouched, and had nothing to pose;
+  // cleared by a play or a new controller.
+  bool held_ = false;
   uint64_t guardTree_ = 0;
   const SceneObject* guardParent_ = nullptr;
   uint64_t guardParentTree_ = 0;
