@@ -249,8 +249,10 @@ void Animator::Apply(float seconds) {
   // the very one they were last set to and nothing has touched them since. The pose is
   // read where it lies, not copied: a fresh copy on the stack read back at once in other
   // widths (the bit comparison) stalls.
+  // Asked before anything is set (each set below raises the object's change count): when
+  // nothing was touched, nothing was re-parented either, and the guard only follows the sets.
   static const PartPose kRest{};
-  int untouched = intact ? -1 : 0;  // -1: not asked yet
+  const bool untouched = intact && Untouched();
   bool moved = false;
   allSet_ = true;
   for (Part& p : parts_) {
@@ -258,10 +260,7 @@ void Animator::Apply(float seconds) {
     if (!o) continue;
     const Track* winner = p.posedPass == pass_ ? p.winner : nullptr;
     const uint32_t from = winner ? winner->serial : 0;
-    if (p.setFinite && p.setFrom == from && (!winner || winner->evaluatedPass != pass_)) {
-      if (untouched < 0) untouched = Untouched() ? 1 : 0;
-      if (untouched) continue;
-    }
+    if (untouched && p.setFinite && p.setFrom == from && (!winner || winner->evaluatedPass != pass_)) continue;
     const PartPose& pose = winner ? winner->pose : kRest;
     if (!p.hasLast || !SameBits(p.lastEuler, pose.rotation)) {
       p.lastEuler = pose.rotation;
@@ -282,9 +281,7 @@ void Animator::Apply(float seconds) {
     }
     o->SetLocalPoseNormalized(position, p.lastRotation, scale);
   }
-  // The guard still holds when this pass set nothing and found things untouched; when it
-  // found them untouched, nothing was re-parented either.
-  if (untouched != 1) {
+  if (!untouched) {
     TakeGuard(true);
   } else if (moved) {
     TakeGuard(false);
