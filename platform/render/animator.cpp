@@ -264,9 +264,9 @@ void Animator::Apply(float seconds) {
     const PartPose& pose = winner ? winner->pose : kRest;
     if (!p.hasLast || !SameBits(p.lastEuler, pose.rotation)) {
       p.lastEuler = pose.rotation;
-      const Quat q = p.restRotation * Quat::Euler(pose.rotation);
+      const Quat q = Quat::EulerAfter(p.restRotation, pose.rotation);
       p.rotationFinite = q.IsFinite();
-      p.lastRotation = p.rotationFinite ? q.Normalized() : q;
+      p.lastRotation = p.rotationFinite ? q.NormalizedNearUnit() : q;
       p.hasLast = true;
     }
     const Vec3 position = p.restPosition + pose.position;
