@@ -121,7 +121,8 @@ void Animator::Start(Layer& l) {
   }
 }
 
-bool Animator::Untouched() const {
+// Untouched, Advance and StillHeld are all a held pass does: inline, it makes no calls.
+inline bool Animator::Untouched() const {
   if (!guardValid_ || Object().TreeChanges() != guardTree_) return false;
   if (!selfPart_) return true;
   const SceneObject* parent = Object().Parent();
@@ -139,13 +140,13 @@ void Animator::TakeGuard(bool checkParts) {
     if (p.object && p.object != &self && !p.object->IsChildOf(&self)) guardValid_ = false;
 }
 
-float Animator::Advance(Layer& l, float seconds) const {
+inline float Animator::Advance(Layer& l, float seconds) const {
   l.time += seconds * speed_ * l.speed / l.length;
   if (!l.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
   return ClipTime(l);
 }
 
-bool Animator::StillHeld(float seconds) {
+inline bool Animator::StillHeld(float seconds) {
   bool held = true;
   for (int i = 0; i < layerCount_; ++i) {
     Layer& l = LayerAt(i);
