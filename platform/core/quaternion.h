@@ -33,8 +33,9 @@ struct Quat {
   }
   static Quat Euler(Vec3 degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
   // rest * Euler(degrees), bit for bit, each of its three products worked out four lanes
-  // at a time: an animator turns every posed part from its rest by it each frame.
-  static inline Quat EulerAfter(Quat rest, Vec3 degrees);
+  // at a time: an animator turns every posed part from its rest by it each frame. The rest
+  // is read where it lies, after the sines, not copied in and kept across their calls.
+  static inline Quat EulerAfter(const Quat& rest, Vec3 degrees);
   // Rotation whose forward (+z) points along `forward` and whose up is as close to `up`
   // as possible. A zero `forward` gives the identity.
   static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
@@ -135,7 +136,7 @@ inline Lanes Flip(Lanes v, Bits signs) { return reinterpret_cast<Lanes>(reinterp
 }
 }  // namespace quat_lanes
 
-inline Quat Quat::EulerAfter(Quat rest, Vec3 degrees) {
+inline Quat Quat::EulerAfter(const Quat& rest, Vec3 degrees) {
   using quat_lanes::Lanes;
   const HalfAngle y = HalfOf(degrees.y), x = HalfOf(degrees.x), z = HalfOf(degrees.z);
   const Lanes qy{0.0f * y.sin, y.sin, 0.0f * y.sin, y.cos};
