@@ -121,7 +121,8 @@ void Animator::Start(Layer& l) {
   }
 }
 
-// Untouched, Advance and StillHeld are all a held pass does: inline, it makes no calls.
+// Untouched, Advance and StillHeld are all a held pass does: inline, it makes no calls;
+// TakeGuard follows every pass that sets parts.
 inline bool Animator::Untouched() const {
   if (!guardValid_ || Object().TreeChanges() != guardTree_) return false;
   if (!selfPart_) return true;
@@ -129,7 +130,7 @@ inline bool Animator::Untouched() const {
   return parent && parent == guardParent_ && parent->TreeChanges() == guardParentTree_;
 }
 
-void Animator::TakeGuard(bool checkParts) {
+inline void Animator::TakeGuard(bool checkParts) {
   const SceneObject& self = Object();
   guardTree_ = self.TreeChanges();
   guardParent_ = self.Parent();
