@@ -56,11 +56,6 @@ void Animator::Play(std::string_view name, int layer, float normalizedTime) {
   l.state = state;
 }
 
-void Animator::Update(float seconds) {
-  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-  Apply(seconds);
-}
-
 void Animator::OnUpdate() { Update(engine::Time::DeltaTime()); }
 
 void Animator::SetSpeed(float speed) {
@@ -156,10 +151,11 @@ inline bool Animator::StillHeld(float seconds) {
   return held;
 }
 
-void Animator::Apply(float seconds) {
-  if (!world_) world_ = &GetWorld();
+void Animator::Update(float seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
   // A held pose with nothing touched since: only the clocks move, and while their clip
-  // times stand still there is nothing to pose, set or look up.
+  // times stand still there is nothing to pose, set or look up (nor a pass to call). A held
+  // animator has had a pass, so it knows its world.
   bool advanced = false;
   if (held_) {
     held_ = false;
@@ -171,6 +167,11 @@ void Animator::Apply(float seconds) {
       advanced = true;
     }
   }
+  Apply(seconds, advanced);
+}
+
+void Animator::Apply(float seconds, bool advanced) {
+  if (!world_) world_ = &GetWorld();
   // The parts' objects (and the object, for the guard) are read only after the layers: ask
   // for their lines now, so that their cache misses overlap the layers' work instead of
   // following one another. What a pose sets lies in an object's first two lines; a freed

@@ -164,8 +164,9 @@ class Animator : public Behaviour {
   bool StillHeld(float seconds);
   // Reads the clip of the layer's state into its tracks.
   void Start(Layer& layer);
-  // Advances every layer by `seconds` (already checked) and applies the pose.
-  void Apply(float seconds);
+  // Advances every layer by `seconds` (already checked; `advanced`: already done) and
+  // applies the pose.
+  void Apply(float seconds, bool advanced);
   // Nothing below the animated object (nor the object itself, when it is a part) was set,
   // moved, made, freed or re-parented since the guard was taken after the last pass, so
   // every part still holds what that pass gave it.
