@@ -65,15 +65,28 @@ class Animator : public Behaviour {
   template <class T, size_t N>
   class InlineList {
    public:
+    InlineList() = default;
+    InlineList(const InlineList& o) : size_(o.size_), heap_(o.heap_) {
+      std::copy(o.inline_, o.inline_ + N, inline_);
+      Settle();
+    }
+    InlineList& operator=(const InlineList& o) {
+      if (this == &o) return *this;
+      size_ = o.size_;
+      std::copy(o.inline_, o.inline_ + N, inline_);
+      heap_ = o.heap_;
+      Settle();
+      return *this;
+    }
     size_t size() const { return size_; }
-    T* data() { return size_ <= N ? inline_ : heap_.data(); }
-    const T* data() const { return size_ <= N ? inline_ : heap_.data(); }
-    T& operator[](size_t i) { return data()[i]; }
-    const T& operator[](size_t i) const { return data()[i]; }
-    T* begin() { return data(); }
-    T* end() { return data() + size_; }
-    const T* begin() const { return data(); }
-    const T* end() const { return data() + size_; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
     void assign(size_t n, const T& value) {
       heap_.clear();
       if (n <= N) {
@@ -82,6 +95,7 @@ class Animator : public Behaviour {
         heap_.assign(n, value);
       }
       size_ = n;
+      Settle();
     }
     void push_back(const T& value) {
       if (size_ < N) {
@@ -91,10 +105,14 @@ class Animator : public Behaviour {
         heap_.push_back(value);
       }
       ++size_;
+      Settle();
     }
 
    private:
+    // Where the elements lie, worked out once a change instead of at every access.
+    void Settle() { data_ = size_ <= N ? inline_ : heap_.data(); }
     size_t size_ = 0;
+    T* data_ = inline_;
     T inline_[N];
     std::vector<T> heap_;
   };
