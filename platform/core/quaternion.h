@@ -32,6 +32,10 @@ struct Quat {
     return qy * qx * qz;
   }
   static Quat Euler(Vec3 degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
+  // rest * Euler(degrees), bit for bit, each of its three products worked out four lanes
+  // at a time: an animator turns every posed part from its rest by it each frame. The rest
+  // is read where it lies, after the sines, not copied in and kept across their calls.
+  static inline Quat EulerAfter(const Quat& rest, Vec3 degrees);
   // Rotation whose forward (+z) points along `forward` and whose up is as close to `up`
   // as possible. A zero `forward` gives the identity.
   static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
@@ -113,6 +117,34 @@ inline Quat Quat::NormalizedNearUnit() const {
   if (!(len > 1e-12f) || !std::isfinite(len)) return Identity();
   const unit_length::Lanes q = unit_length::Lanes{x, y, z, w} / len;
   return {q[0], q[1], q[2], q[3]};
+}
+
+namespace quat_lanes {
+using Lanes = unit_length::Lanes;
+using Bits = uint32_t __attribute__((vector_size(16)));
+// `v` with the sign of the lanes marked in `signs` flipped: exactly v's negation there.
+inline Lanes Flip(Lanes v, Bits signs) { return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(v) ^ signs); }
+// Quat's product a * b, each lane the same operations in the same order as its component
+// (a - c is a + -c and x * -c is -(x * c), bit for bit).
+[[gnu::always_inline]] inline Lanes Product(Lanes a, Lanes b) {
+  constexpr uint32_t s = 0x80000000u;
+  const Lanes t0 = __builtin_shufflevector(a, a, 3, 3, 3, 3) * b;
+  const Lanes t1 = __builtin_shufflevector(a, a, 0, 0, 0, 0) * Flip(__builtin_shufflevector(b, b, 3, 2, 1, 0), Bits{0, s, 0, s});
+  const Lanes t2 = __builtin_shufflevector(a, a, 1, 1, 1, 1) * Flip(__builtin_shufflevector(b, b, 2, 3, 0, 1), Bits{0, 0, s, s});
+  const Lanes t3 = __builtin_shufflevector(a, a, 2, 2, 2, 2) * Flip(__builtin_shufflevector(b, b, 1, 0, 3, 2), Bits{s, 0, 0, s});
+  return ((t0 + t1) + t2) + t3;
+}
+}  // namespace quat_lanes
+
+inline Quat Quat::EulerAfter(const Quat& rest, Vec3 degrees) {
+  using quat_lanes::Lanes;
+  const HalfAngle y = HalfOf(degrees.y), x = HalfOf(degrees.x), z = HalfOf(degrees.z);
+  const Lanes qy{0.0f * y.sin, y.sin, 0.0f * y.sin, y.cos};
+  const Lanes qx{x.sin, 0.0f * x.sin, 0.0f * x.sin, x.cos};
+  const Lanes qz{0.0f * z.sin, 0.0f * z.sin, z.sin, z.cos};
+  const Lanes r = quat_lanes::Product(Lanes{rest.x, rest.y, rest.z, rest.w},
+                                      quat_lanes::Product(quat_lanes::Product(qy, qx), qz));
+  return {r[0], r[1], r[2], r[3]};
 }
 
 namespace unit_length {

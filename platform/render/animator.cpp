@@ -16,6 +16,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   base_ = Layer{};
   upper_.clear();
   guardValid_ = false;
+  held_ = false;
   for (const PartName& p : partNames_)
     if (SceneObject* o = GetWorld().Resolve(p.handle)) {
       const Part& part = parts_[static_cast<size_t>(&p - partNames_.data())];
@@ -46,17 +47,13 @@ void Animator::Play(std::string_view name, int layer, float normalizedTime) {
     upper_.resize(static_cast<size_t>(layer));
   }
   Layer& l = LayerAt(layer);
+  held_ = false;
   if (normalizedTime == kKeepTime) {
     if (l.state != state) l.time = 0;
   } else {
     l.time = std::isfinite(normalizedTime) ? normalizedTime : 0;
   }
   l.state = state;
-}
-
-void Animator::Update(float seconds) {
-  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-  Apply(seconds);
 }
 
 void Animator::OnUpdate() { Update(engine::Time::DeltaTime()); }
@@ -119,14 +116,16 @@ void Animator::Start(Layer& l) {
   }
 }
 
-bool Animator::Untouched() const {
+// Untouched, Advance and StillHeld are all a held pass does: inline, it makes no calls;
+// TakeGuard follows every pass that sets parts.
+inline bool Animator::Untouched() const {
   if (!guardValid_ || Object().TreeChanges() != guardTree_) return false;
   if (!selfPart_) return true;
   const SceneObject* parent = Object().Parent();
   return parent && parent == guardParent_ && parent->TreeChanges() == guardParentTree_;
 }
 
-void Animator::TakeGuard(bool checkParts) {
+inline void Animator::TakeGuard(bool checkParts) {
   const SceneObject& self = Object();
   guardTree_ = self.TreeChanges();
   guardParent_ = self.Parent();
@@ -137,7 +136,42 @@ void Animator::TakeGuard(bool checkParts) {
     if (p.object && p.object != &self && !p.object->IsChildOf(&self)) guardValid_ = false;
 }
 
-void Animator::Apply(float seconds) {
+inline float Animator::Advance(Layer& l, float seconds) const {
+  l.time += seconds * speed_ * l.speed / l.length;
+  if (!l.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
+  return ClipTime(l);
+}
+
+inline bool Animator::StillHeld(float seconds) {
+  bool held = true;
+  for (int i = 0; i < layerCount_; ++i) {
+    Layer& l = LayerAt(i);
+    if (l.state && !SameBits(Advance(l, seconds), l.posedAt)) held = false;
+  }
+  return held;
+}
+
+void Animator::Update(float seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+  // A held pose with nothing touched since: only the clocks move, and while their clip
+  // times stand still there is nothing to pose, set or look up (nor a pass to call). A held
+  // animator has had a pass, so it knows its world.
+  bool advanced = false;
+  if (held_) {
+    held_ = false;
+    if (partsCheckedAt_ == world_->FreedCount() && Untouched()) {
+      if (StillHeld(seconds)) {
+        held_ = true;
+        return;
+      }
+      advanced = true;
+    }
+  }
+  Apply(seconds, advanced);
+}
+
+void Animator::Apply(float seconds, bool advanced) {
+  if (!world_) world_ = &GetWorld();
   // The parts' objects (and the object, for the guard) are read only after the layers: ask
   // for their lines now, so that their cache misses overlap the layers' work instead of
   // following one another. What a pose sets lies in an object's first two lines; a freed
@@ -149,7 +183,6 @@ void Animator::Apply(float seconds) {
     __builtin_prefetch(p.object);
     __builtin_prefetch(reinterpret_cast<const char*>(p.object) + 64);
   }
-  if (!world_) world_ = &GetWorld();
   // Objects are only freed between passes: when none was since the last look, the parts'
   // pointers are good; otherwise each part is looked up by its handle again.
   bool intact = true;
@@ -168,15 +201,13 @@ void Animator::Apply(float seconds) {
   // Each layer advances as it is posed: one pass over the layers (a layer's pose depends on
   // its own time only).
   bool evaluated = false;
+  bool unresolved = false;
   for (int layer = 0; layer < layerCount_; ++layer) {
     Layer& l = LayerAt(layer);
     if (!l.state) continue;
     if (l.posedState != l.state) Start(l);
     __builtin_prefetch(l.tracks.data());
-    l.time += seconds * speed_ * l.speed / l.length;
-    if (!l.loop) l.time = std::clamp(l.time, 0.0f, 1.0f);
-    float t = l.time;
-    if (l.loop) t -= std::floor(t);
+    const float t = advanced ? ClipTime(l) : Advance(l, seconds);
     if (!l.posesValid || !SameBits(l.posedAt, t)) {
       for (Track& track : l.tracks) {
         switch (track.kind) {
@@ -199,7 +230,10 @@ void Animator::Apply(float seconds) {
       // yet, so the pass sets parts).
       if (track.part < 0) {
         track.part = PartIndex(l.state->clip.tracks[i].part);
-        if (track.part < 0) continue;
+        if (track.part < 0) {
+          unresolved = true;  // looked for again next pass: a rename may bring it
+          continue;
+        }
       }
       Part& part = parts_[static_cast<size_t>(track.part)];
       if (!part.object) continue;
@@ -209,14 +243,19 @@ void Animator::Apply(float seconds) {
   }
   // A pass that evaluated nothing, with every part where the last pass left it, has
   // nothing to set.
-  if (!evaluated && intact && allSet_ && Untouched()) return;
+  if (!evaluated && intact && allSet_ && Untouched()) {
+    held_ = !unresolved;
+    return;
+  }
 
   // Parts no state poses go back to rest; the others are set again unless their pose is
   // the very one they were last set to and nothing has touched them since. The pose is
   // read where it lies, not copied: a fresh copy on the stack read back at once in other
   // widths (the bit comparison) stalls.
+  // Asked before anything is set (each set below raises the object's change count): when
+  // nothing was touched, nothing was re-parented either, and the guard only follows the sets.
   static const PartPose kRest{};
-  int untouched = intact ? -1 : 0;  // -1: not asked yet
+  const bool untouched = intact && Untouched();
   bool moved = false;
   allSet_ = true;
   for (Part& p : parts_) {
@@ -224,16 +263,13 @@ void Animator::Apply(float seconds) {
     if (!o) continue;
     const Track* winner = p.posedPass == pass_ ? p.winner : nullptr;
     const uint32_t from = winner ? winner->serial : 0;
-    if (p.setFinite && p.setFrom == from && (!winner || winner->evaluatedPass != pass_)) {
-      if (untouched < 0) untouched = Untouched() ? 1 : 0;
-      if (untouched) continue;
-    }
+    if (untouched && p.setFinite && p.setFrom == from && (!winner || winner->evaluatedPass != pass_)) continue;
     const PartPose& pose = winner ? winner->pose : kRest;
     if (!p.hasLast || !SameBits(p.lastEuler, pose.rotation)) {
       p.lastEuler = pose.rotation;
-      const Quat q = p.restRotation * Quat::Euler(pose.rotation);
+      const Quat q = Quat::EulerAfter(p.restRotation, pose.rotation);
       p.rotationFinite = q.IsFinite();
-      p.lastRotation = p.rotationFinite ? q.Normalized() : q;
+      p.lastRotation = p.rotationFinite ? q.NormalizedNearUnit() : q;
       p.hasLast = true;
     }
     const Vec3 position = p.restPosition + pose.position;
@@ -248,9 +284,7 @@ void Animator::Apply(float seconds) {
     }
     o->SetLocalPoseNormalized(position, p.lastRotation, scale);
   }
-  // The guard still holds when this pass set nothing and found things untouched; when it
-  // found them untouched, nothing was re-parented either.
-  if (untouched != 1) {
+  if (!untouched) {
     TakeGuard(true);
   } else if (moved) {
     TakeGuard(false);

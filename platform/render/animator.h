@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,15 +65,28 @@ class Animator : public Behaviour {
   template <class T, size_t N>
   class InlineList {
    public:
+    InlineList() = default;
+    InlineList(const InlineList& o) : size_(o.size_), heap_(o.heap_) {
+      std::copy(o.inline_, o.inline_ + N, inline_);
+      Settle();
+    }
+    InlineList& operator=(const InlineList& o) {
+      if (this == &o) return *this;
+      size_ = o.size_;
+      std::copy(o.inline_, o.inline_ + N, inline_);
+      heap_ = o.heap_;
+      Settle();
+      return *this;
+    }
     size_t size() const { return size_; }
-    T* data() { return size_ <= N ? inline_ : heap_.data(); }
-    const T* data() const { return size_ <= N ? inline_ : heap_.data(); }
-    T& operator[](size_t i) { return data()[i]; }
-    const T& operator[](size_t i) const { return data()[i]; }
-    T* begin() { return data(); }
-    T* end() { return data() + size_; }
-    const T* begin() const { return data(); }
-    const T* end() const { return data() + size_; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
     void assign(size_t n, const T& value) {
       heap_.clear();
       if (n <= N) {
@@ -81,6 +95,7 @@ class Animator : public Behaviour {
         heap_.assign(n, value);
       }
       size_ = n;
+      Settle();
     }
     void push_back(const T& value) {
       if (size_ < N) {
@@ -90,10 +105,14 @@ class Animator : public Behaviour {
         heap_.push_back(value);
       }
       ++size_;
+      Settle();
     }
 
    private:
+    // Where the elements lie, worked out once a change instead of at every access.
+    void Settle() { data_ = size_ <= N ? inline_ : heap_.data(); }
     size_t size_ = 0;
+    T* data_ = inline_;
     T inline_[N];
     std::vector<T> heap_;
   };
@@ -155,10 +174,17 @@ class Animator : public Behaviour {
   int PartIndex(const std::string& path);
   Layer& LayerAt(int index) { return index == 0 ? base_ : upper_[static_cast<size_t>(index - 1)]; }
   const Layer& LayerAt(int index) const { return index == 0 ? base_ : upper_[static_cast<size_t>(index - 1)]; }
+  // The layer's clip time: its normalised time, wrapped when it loops.
+  static float ClipTime(const Layer& l) { return l.loop ? l.time - std::floor(l.time) : l.time; }
+  // Advances the layer's normalised time by `seconds` and returns its clip time.
+  float Advance(Layer& l, float seconds) const;
+  // Advances every layer; true when each clip time is still the one it was posed at.
+  bool StillHeld(float seconds);
   // Reads the clip of the layer's state into its tracks.
   void Start(Layer& layer);
-  // Advances every layer by `seconds` (already checked) and applies the pose.
-  void Apply(float seconds);
+  // Advances every layer by `seconds` (already checked; `advanced`: already done) and
+  // applies the pose.
+  void Apply(float seconds, bool advanced);
   // Nothing below the animated object (nor the object itself, when it is a part) was set,
   // moved, made, freed or re-parented since the guard was taken after the last pass, so
   // every part still holds what that pass gave it.
@@ -179,6 +205,9 @@ class Animator : public Behaviour {
   bool guardValid_ = false;
   bool selfPart_ = false;
   bool allSet_ = false;  // every part was set in the last pass that set parts, all finite
+  // The last pass found every part found, in place and untouched, and had nothing to pose;
+  // cleared by a play or a new controller.
+  bool held_ = false;
   uint64_t guardTree_ = 0;
   const SceneObject* guardParent_ = nullptr;
   uint64_t guardParentTree_ = 0;

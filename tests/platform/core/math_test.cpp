@@ -17,6 +17,18 @@ void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
   EXPECT_NEAR(a.y, b.y, eps);
   EXPECT_NEAR(a.z, b.z, eps);
 }
+// Every component the same bits, but any NaN for a NaN.
+void ExpectSameBits(Quat want, Quat got, Vec3 angles) {
+  const float w4[] = {want.x, want.y, want.z, want.w}, g4[] = {got.x, got.y, got.z, got.w};
+  for (int i = 0; i < 4; ++i) {
+    if (std::isnan(w4[i])) {
+      EXPECT_TRUE(std::isnan(g4[i])) << angles.x << " " << angles.y << " " << angles.z << " component " << i;
+      continue;
+    }
+    EXPECT_EQ(std::memcmp(&w4[i], &g4[i], sizeof(float)), 0) << angles.x << " " << angles.y << " " << angles.z
+                                                              << " component " << i << ": " << g4[i] << " for " << w4[i];
+  }
+}
 }  // namespace
 
 TEST(Quat, EulerAxesInDegrees) {
@@ -40,16 +52,7 @@ TEST(Quat, EulerIsTheAngleAxisProductBitForBit) {
       for (float z : angles) {
         const Quat want = Quat::AngleAxis(y, Vec3::Up()) * Quat::AngleAxis(x, Vec3::Right()) *
                           Quat::AngleAxis(z, Vec3::Forward());
-        const Quat got = Quat::Euler(x, y, z);
-        const float w4[] = {want.x, want.y, want.z, want.w}, g4[] = {got.x, got.y, got.z, got.w};
-        for (int i = 0; i < 4; ++i) {
-          if (std::isnan(w4[i])) {
-            EXPECT_TRUE(std::isnan(g4[i])) << x << " " << y << " " << z << " component " << i;
-            continue;
-          }
-          EXPECT_EQ(std::memcmp(&w4[i], &g4[i], sizeof(float)), 0)
-              << x << " " << y << " " << z << " component " << i << ": " << g4[i] << " for " << w4[i];
-        }
+        ExpectSameBits(want, Quat::Euler(x, y, z), {x, y, z});
       }
   // The swing of a walking body: one axis turns, the others are ±0 as 0 × sin makes them.
   for (int f = 0; f < 2000; ++f) {
@@ -60,6 +63,22 @@ TEST(Quat, EulerIsTheAngleAxisProductBitForBit) {
     const Quat got = Quat::Euler(r);
     EXPECT_EQ(std::memcmp(&want, &got, sizeof(Quat)), 0) << "frame " << f;
   }
+}
+
+// The animator's turn of a part from its rest: the same bits as the product it stands for,
+// whatever the rest (signed-zero identities, a general turn, one not of unit length).
+TEST(Quat, EulerAfterIsTheRestTimesEulerBitForBit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float angles[] = {0.0f, -0.0f, 1e-45f, -1e-30f, 0.37f, -3.9f, 6, -35, 90, 180, 359.99f, -720.5f, 1e6f, inf,
+                          std::numeric_limits<float>::quiet_NaN()};
+  const Quat rests[] = {Quat::Identity(), Quat(-0.0f, 0.0f, -0.0f, 1.0f), Quat::Euler(10, -200, 33),
+                        Quat(0.5f, -0.25f, 2, 0.75f)};
+  for (const Quat& rest : rests)
+    for (float x : angles)
+      for (float y : angles)
+        for (float z : angles) {
+          ExpectSameBits(rest * Quat::Euler(x, y, z), Quat::EulerAfter(rest, {x, y, z}), {x, y, z});
+        }
 }
 
 TEST(Quat, LookRotationAndAngles) {

@@ -284,6 +284,25 @@ TEST_F(AnimatorFixture, AHeldPoseIsLaidAgainOnWhateverTouchedItsParts) {
   EXPECT_EQ(log.Count(LogLevel::Warning), 3) << "the body's position is refused every pass";
 }
 
+// A held pose costs a pass nothing while its parts are in place, but a part still missing is
+// looked for every pass: a rename, which is no change of the tree, brings it.
+TEST_F(AnimatorFixture, AHeldPoseStillLooksForAMissingPart) {
+  LogCapture log;
+  SceneObject* tip = world.CreateObject("Tip", body);
+  auto c = std::make_shared<AnimatorController>();
+  AnimationClip hold{0.5f, false, {}};
+  hold.tracks.push_back(AnimationTrack::Blend("Body/Arm", {}, {{}, {90, 0, 0}, {1, 1, 1}}));
+  hold.tracks.push_back(AnimationTrack::Blend("Body/Tail", {}, {{0, 0, 1}, {}, {1, 1, 1}}));
+  c->AddState("Hold", hold);
+  animator->SetController(c);
+  animator->Play("Hold", 0, 0);
+  for (int i = 0; i < 8; ++i) world.Step(0.1f);  // at the end, and held for a while
+  EXPECT_NEAR(ArmAngle(), 90, 1e-3f);
+  tip->SetName("Tail");
+  world.Step(0.1f);
+  EXPECT_EQ(tip->LocalPosition(), (Vec3{0, 0, 1}));
+}
+
 // ---------------------------------------------------------------- against a plain reference
 
 namespace {
