@@ -768,7 +768,8 @@ bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
 
 bool CollisionSpace::SetPosition(ShapeId id, Vec3 position) {
   Impl::Entry& e = impl_->At(id);
-  e.validPose = Sane(position) && Sane(e.givenRotation);
+  // The rotation kept is one SetPose found sane (or the identity a shape starts with).
+  e.validPose = Sane(position);
   Impl::CatchUp(e);
   if (e.validPose) {
     e.position = position;

@@ -117,7 +117,10 @@ void PhysicsWorld::Sync(size_t index) {
   // every push, but it costs a walk of the (short) parent chain.
   const uint32_t group = o.BodyRoot()->Handle().index + 1;
   if (!p.shapeChanged && p.placed && MoveOnly(p, version)) {
-    space_.SetGroup(p.shape, group);
+    if (group != p.group) {
+      space_.SetGroup(p.shape, group);
+      p.group = group;
+    }
     return;
   }
   Collider& c = *live_[index];
@@ -126,6 +129,7 @@ void PhysicsWorld::Sync(size_t index) {
   const Vec3 centre = o.TransformPoint(c.center_);
   ok = space_.SetPose(c.shape_, centre, o.Rotation()) && ok;
   space_.SetGroup(c.shape_, group);
+  p.group = group;
   p.placed = false;
   if (ok) NotePlacement(c, p, version, centre);
   if (!ok && !c.reportedInvalid_) {
