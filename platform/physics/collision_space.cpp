@@ -738,8 +738,16 @@ void CollisionSpace::Remove(ShapeId id) {
 }
 
 bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
+  if (Sane(rotation)) return SetPoseUnitRotation(id, position, rotation);
+  impl_->At(id).validPose = false;
+  impl_->Refresh(id);
+  return false;
+}
+
+bool CollisionSpace::SetPoseUnitRotation(ShapeId id, Vec3 position, Quat rotation) {
+  assert(Sane(rotation));
   Impl::Entry& e = impl_->At(id);
-  e.validPose = Sane(position) && Sane(rotation);
+  e.validPose = Sane(position);
   if (e.validPose) {
     e.position = position;
     e.world.center = position;

@@ -87,6 +87,9 @@ class CollisionSpace {
   ShapeId Add(const ShapeSize& size, Vec3 position, Quat rotation, int layer, bool trigger, void* owner);
   void Remove(ShapeId id);
   bool SetPose(ShapeId id, Vec3 position, Quat rotation);
+  // SetPose for a rotation of unit length, as a scene object's local one always is (the
+  // scene normalises what it is given): it is not checked again.
+  bool SetPoseUnitRotation(ShapeId id, Vec3 position, Quat rotation);
   // SetPose keeping the rotation last given.
   bool SetPosition(ShapeId id, Vec3 position);
   bool SetSize(ShapeId id, const ShapeSize& size);

@@ -165,7 +165,7 @@ bool PhysicsWorld::MoveOnly(Pushed& p, uint32_t version) {
   if (p.centred) {
     // The matrix's rotation part stays finite (a unit rotation times a scale a valid size came from).
     if (at.x == 0 || at.y == 0 || at.z == 0) return false;
-    return space_.SetPose(p.shape, at, rotation);
+    return space_.SetPoseUnitRotation(p.shape, at, rotation);
   }
   if (!SameBits(rotation, p.topRotation)) return false;
   return space_.SetPosition(p.shape, {o3.x + at.x, o3.y + at.y, o3.z + at.z});
