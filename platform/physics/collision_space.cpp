@@ -276,15 +276,21 @@ struct CollisionSpace::Impl {
       const float *lx = box[0].data(), *ly = box[1].data(), *lz = box[2].data();
       const float *hx = box[3].data(), *hy = box[4].data(), *hz = box[5].data();
       const size_t padded = box[0].size();
-      for (size_t b = 0; b < padded; b += kBlock) {
-        const Flags first = (load(lx + b) <= hix) & (load(hx + b) >= lox) & (load(lz + b) <= hiz) &
-                            (load(hz + b) >= loz) & (load(ly + b) <= hiy) & (load(hy + b) >= loy);
-        const Flags second = (load(lx + b + 4) <= hix) & (load(hx + b + 4) >= lox) & (load(lz + b + 4) <= hiz) &
-                             (load(hz + b + 4) >= loz) & (load(ly + b + 4) <= hiy) & (load(hy + b + 4) >= loy);
-        const Flags either = first | second;
+      const auto none = [](Flags a, Flags b) {
+        const Flags either = a | b;
         uint64_t words[2];
         std::memcpy(words, &either, sizeof words);
-        if (!(words[0] | words[1])) continue;  // most blocks: nothing near
+        return !(words[0] | words[1]);
+      };
+      for (size_t b = 0; b < padded; b += kBlock) {
+        // Along x first: the battlefield is long, and most blocks hold nothing near along it.
+        Flags first = (load(lx + b) <= hix) & (load(hx + b) >= lox);
+        Flags second = (load(lx + b + 4) <= hix) & (load(hx + b + 4) >= lox);
+        if (none(first, second)) continue;
+        first &= (load(lz + b) <= hiz) & (load(hz + b) >= loz) & (load(ly + b) <= hiy) & (load(hy + b) >= loy);
+        second &= (load(lz + b + 4) <= hiz) & (load(hz + b + 4) >= loz) & (load(ly + b + 4) <= hiy) &
+                  (load(hy + b + 4) >= loy);
+        if (none(first, second)) continue;
         const int32_t meets[kBlock] = {first[0], first[1], first[2], first[3], second[0], second[1], second[2], second[3]};
         for (size_t j = 0; j < kBlock; ++j) {
           *out = ids[std::min(b + j, ids.size() - 1)];  // a pad meets nothing, so its slot is overwritten
