@@ -393,9 +393,11 @@ struct CollisionSpace::Impl {
   // whatever Bullet did with the box (its moving boxes are padded, its resting ones are not):
   // what touches is decided by the exact tests alone. The box is renewed only when the shape
   // leaves it or has become much smaller than it (by more than the room: the spare is
-  // compared with some margin, as it is not worked out to the last bit).
+  // compared with some margin, as it is not worked out to the last bit). The spare changes
+  // only with the shape's extents, so it is compared only when they were worked out anew.
   void PushBounds(Entry& e) {
-    if (!e.extentsKnown) {
+    const bool resized = !e.extentsKnown;
+    if (resized) {
       e.paddedExtents = e.world.AabbExtents() + Vec3::One() * kTouchTolerance;
       e.extentsKnown = true;
     }
@@ -407,6 +409,7 @@ struct CollisionSpace::Impl {
     if (e.pushed) {
       const bool inside = e.pushedMin.x <= lo.x && e.pushedMin.y <= lo.y && e.pushedMin.z <= lo.z &&
                           hi.x <= e.pushedMax.x && hi.y <= e.pushedMax.y && hi.z <= e.pushedMax.z;
+      if (inside && !resized) return;
       const Vec3 spare = (e.pushedMax - e.pushedMin) - (hi - lo);
       const Vec3 allowed = e.pushedSpare + room;
       if (inside && spare.x <= allowed.x && spare.y <= allowed.y && spare.z <= allowed.z) return;
