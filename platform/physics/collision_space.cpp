@@ -100,6 +100,7 @@ struct CollisionSpace::Impl {
     Vec3 paddedExtents;  // of the shape's own bounds, padded by the touch tolerance, as last pushed
     uint32_t group = 0;
     int layer = 0;
+    uint32_t placings = 0;  // grows whenever `world` may have changed
     bool alive = false, enabled = false, validPose = false, validSize = false, trigger = false;
     // Taking part (active when last refreshed) and actually in Bullet's world: an entry that
     // joins or is re-filtered waits outside until the next step or query, so it enters the
@@ -148,6 +149,10 @@ struct CollisionSpace::Impl {
       btBroadphaseProxy* proxy[2];
       uint32_t slot[2];  // place in each shape's list
       ShapeId id[2];     // the shapes, so that the step reads neither proxy nor Bullet's object
+      // The step's verdict on the two shapes as placed then (their placings): a pair in which
+      // neither moved since (a melee) is not tested again. -1: none yet.
+      uint32_t placingsTested[2];
+      int8_t touched;
     };
     std::vector<Link> links;
     std::vector<uint32_t> freeLinks;
@@ -183,6 +188,7 @@ struct CollisionSpace::Impl {
         l.slot[side] = uint32_t(list.size());
         list.push_back(n);
       }
+      l.touched = -1;
       pair->m_internalTmpValue = int(n) + 1;
       return pair;
     }
@@ -495,6 +501,7 @@ struct CollisionSpace::Impl {
     e.axesLag = false;
     e.rotation = e.givenRotation.Normalized();
     e.world.SetRotation(e.rotation);
+    ++e.placings;
     e.extentsKnown = false;
   }
 
@@ -760,6 +767,7 @@ bool CollisionSpace::SetPoseUnitRotation(ShapeId id, Vec3 position, Quat rotatio
   if (e.validPose) {
     e.position = position;
     e.world.center = position;
+    ++e.placings;
     if (!SameBits(rotation, e.givenRotation)) {
       e.givenRotation = rotation;
       // A ball's axes only reach the maths scaled by its zero half segment, as zeros added
@@ -791,6 +799,7 @@ bool CollisionSpace::SetPosition(ShapeId id, Vec3 position) {
   if (e.validPose) {
     e.position = position;
     e.world.center = position;
+    ++e.placings;
     e.bulletPoseStale = true;
     if (e.inWorld) impl_->PushBounds(e);
   }
@@ -806,6 +815,7 @@ bool CollisionSpace::SetSize(ShapeId id, const ShapeSize& size) {
     Impl::CatchUp(e);
     e.size = size;
     e.world = PlaceShape(size, e.position, e.rotation);
+    ++e.placings;
     e.ball = e.world.type != ShapeType::Box && e.world.halfSegment == 0;
     e.extentsKnown = false;
     e.bulletShape.reset(MakeBulletShape(e.world));
@@ -889,7 +899,7 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
   btBroadphasePairArray& pairs = m.pairCache.getOverlappingPairArray();
   for (int i = 0; i < pairs.size();) {
     // Every pair carries its link (see IndexedPairCache), whose sides are the pair's.
-    const Impl::IndexedPairCache::Link& link = m.pairCache.links[size_t(pairs[i].m_internalTmpValue - 1)];
+    Impl::IndexedPairCache::Link& link = m.pairCache.links[size_t(pairs[i].m_internalTmpValue - 1)];
     const ShapeId ia = link.id[0], ib = link.id[1];
     const Impl::Entry& a = m.entries[ia];
     const Impl::Entry& b = m.entries[ib];
@@ -903,7 +913,13 @@ const std::vector<ContactPair>& CollisionSpace::StepContacts() {
     ++i;
     // The pair cache filtered at pair creation; the check again covers pairs made before a
     // change of trigger, group or matrix reached them.
-    if (!m.MayTouch(a, b) || Impl::BoundsApart(a, b) || !ShapesTouch(a.world, b.world, kTouchTolerance)) continue;
+    if (!m.MayTouch(a, b)) continue;
+    if (link.touched < 0 || link.placingsTested[0] != a.placings || link.placingsTested[1] != b.placings) {
+      link.touched = !Impl::BoundsApart(a, b) && ShapesTouch(a.world, b.world, kTouchTolerance);
+      link.placingsTested[0] = a.placings;
+      link.placingsTested[1] = b.placings;
+    }
+    if (!link.touched) continue;
     if (a.sequence < b.sequence)
       m.candidates.push_back({PairKey(a.sequence, b.sequence), ia, ib});
     else

@@ -873,8 +873,8 @@ std::vector<std::string> Described(const std::vector<ContactPair>& pairs, const 
   return lines;
 }
 
-// Adds, removals (ids reused), switching off and on, moves and layer changes in a crowded
-// space: every step reports exactly the touching pairs a check of all pairs finds, in order
+// Adds, removals (ids reused), switching off and on, moves, nudges, resizes and layer changes
+// in a crowded space: every step reports exactly the touching pairs a check of all pairs finds, in order
 // of addition, begin exactly when the pair is new or one of its shapes was out meanwhile.
 // New pairs are found from the layer lists when the layers a shape meets hold few shapes, from
 // Bullet's trees when they hold many: so the churn also runs beside a far-off crowd of solid
@@ -923,7 +923,7 @@ void ChurnContacts(Crowd crowd) {
     for (int k = 0; k < 12; ++k) {
       size_t i = size_t(Random::Range(0, int(shapes.size())));
       ModelShape& s = shapes[i];
-      switch (Random::Range(0, 6)) {
+      switch (Random::Range(0, 8)) {
         case 0:
           space.Remove(s.id);
           shapes.erase(shapes.begin() + std::ptrdiff_t(i));
@@ -940,6 +940,15 @@ void ChurnContacts(Crowd crowd) {
           break;
         case 3:
           space.SetTrigger(s.id, !space.IsTrigger(s.id));
+          break;
+        case 4: {  // a nudge, mostly within the broad-phase box: the pairs stay, their verdicts change
+          const float dx = Random::Range(-0.3f, 0.3f);
+          const float dy = Random::Range(-0.3f, 0.3f);
+          space.SetPosition(s.id, space.Shape(s.id).center + Vec3{dx, dy, 0});
+          break;
+        }
+        case 5:
+          space.SetSize(s.id, ShapeSize::Sphere(Random::Range(0.2f, 0.8f)));
           break;
         default:
           space.SetPose(s.id, spot(), Quat::Identity());
