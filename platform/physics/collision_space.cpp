@@ -7,6 +7,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 #include "platform/core/same_bits.h"
@@ -99,6 +100,7 @@ struct CollisionSpace::Impl {
     Vec3 paddedExtents;  // of the shape's own bounds, padded by the touch tolerance, as last pushed
     uint32_t group = 0;
     int layer = 0;
+    uint32_t placings = 0;  // grows whenever `world` may have changed
     bool alive = false, enabled = false, validPose = false, validSize = false, trigger = false;
     // Taking part (active when last refreshed) and actually in Bullet's world: an entry that
     // joins or is re-filtered waits outside until the next step or query, so it enters the
@@ -110,6 +112,9 @@ struct CollisionSpace::Impl {
     // shape is a ball and no coordinate of its centre is zero, where the axes change nothing.
     bool axesLag = false;
     bool extentsKnown = false;  // paddedExtents holds the shape's as it stands (the same size and axes)
+    // Bullet's trees hold its box (else it is listed in treeStale): true for a shape new to
+    // Bullet's world, whose box Bullet made, a box within the one it is given first.
+    bool inTree = true;
     bool pushed = false;
     bool ball = false;  // the shape is a sphere, or a capsule no longer than its width (world's, as placed)
     WorldShape world;
@@ -144,6 +149,10 @@ struct CollisionSpace::Impl {
       btBroadphaseProxy* proxy[2];
       uint32_t slot[2];  // place in each shape's list
       ShapeId id[2];     // the shapes, so that the step reads neither proxy nor Bullet's object
+      // The step's verdict on the two shapes as placed then (their placings): a pair in which
+      // neither moved since (a melee) is not tested again. -1: none yet.
+      uint32_t placingsTested[2];
+      int8_t touched;
     };
     std::vector<Link> links;
     std::vector<uint32_t> freeLinks;
@@ -179,6 +188,7 @@ struct CollisionSpace::Impl {
         l.slot[side] = uint32_t(list.size());
         list.push_back(n);
       }
+      l.touched = -1;
       pair->m_internalTmpValue = int(n) + 1;
       return pair;
     }
@@ -258,23 +268,39 @@ struct CollisionSpace::Impl {
       box[5][at] = hi.z;
     }
     // Appends the ids of the shapes whose boxes meet [lo, hi] at `out`; returns the new end.
+    // Four boxes at a time in vector lanes (the same comparisons as one at a time).
     ShapeId* Meeting(Vec3 lo, Vec3 hi, ShapeId* out) const {
+      using Lanes = float __attribute__((vector_size(16)));
+      using Flags = int32_t __attribute__((vector_size(16)));
+      const auto load = [](const float* at) {
+        Lanes v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+      };
+      const Lanes lox{lo.x, lo.x, lo.x, lo.x}, loy{lo.y, lo.y, lo.y, lo.y}, loz{lo.z, lo.z, lo.z, lo.z};
+      const Lanes hix{hi.x, hi.x, hi.x, hi.x}, hiy{hi.y, hi.y, hi.y, hi.y}, hiz{hi.z, hi.z, hi.z, hi.z};
       const float *lx = box[0].data(), *ly = box[1].data(), *lz = box[2].data();
       const float *hx = box[3].data(), *hy = box[4].data(), *hz = box[5].data();
       const size_t padded = box[0].size();
+      const auto none = [](Flags a, Flags b) {
+        const Flags either = a | b;
+        uint64_t words[2];
+        std::memcpy(words, &either, sizeof words);
+        return !(words[0] | words[1]);
+      };
       for (size_t b = 0; b < padded; b += kBlock) {
-        int32_t meets[kBlock];
-        int32_t any = 0;
-        for (size_t j = 0; j < kBlock; ++j) {
-          const size_t i = b + j;
-          meets[j] = (lx[i] <= hi.x) & (hx[i] >= lo.x) & (lz[i] <= hi.z) & (hz[i] >= lo.z) & (ly[i] <= hi.y) &
-                     (hy[i] >= lo.y);
-          any |= meets[j];
-        }
-        if (!any) continue;  // most blocks: nothing near
+        // Along x first: the battlefield is long, and most blocks hold nothing near along it.
+        Flags first = (load(lx + b) <= hix) & (load(hx + b) >= lox);
+        Flags second = (load(lx + b + 4) <= hix) & (load(hx + b + 4) >= lox);
+        if (none(first, second)) continue;
+        first &= (load(lz + b) <= hiz) & (load(hz + b) >= loz) & (load(ly + b) <= hiy) & (load(hy + b) >= loy);
+        second &= (load(lz + b + 4) <= hiz) & (load(hz + b + 4) >= loz) & (load(ly + b + 4) <= hiy) &
+                  (load(hy + b + 4) >= loy);
+        if (none(first, second)) continue;
+        const int32_t meets[kBlock] = {first[0], first[1], first[2], first[3], second[0], second[1], second[2], second[3]};
         for (size_t j = 0; j < kBlock; ++j) {
           *out = ids[std::min(b + j, ids.size() - 1)];  // a pad meets nothing, so its slot is overwritten
-          out += meets[j];
+          out -= meets[j];  // a meeting lane is -1
         }
       }
       return out;
@@ -282,21 +308,13 @@ struct CollisionSpace::Impl {
   };
   static constexpr float kNever = 3e38f;  // a pad's lowest corner; its highest is -kNever
 
-  // Every box the broad phase is given also goes to the shape's layer list. (Defined below
-  // the class: kept out of line, it leaves the callers as small as they were.)
-  struct Broadphase : btDbvtBroadphase {
-    using btDbvtBroadphase::btDbvtBroadphase;
-    Impl* impl = nullptr;
-    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) override;
-  };
-  // Copies a box Bullet was given into the shape's layer list (a shape not in one yet joins
-  // it with its box).
-  void ListBox(const btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi);
+  // Copies a box into the shape's layer list (a shape not in one yet joins it with its box).
+  void ListBox(const Entry& e, Vec3 lo, Vec3 hi);
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   IndexedPairCache pairCache;
-  Broadphase broadphase{&pairCache};
+  btDbvtBroadphase broadphase{&pairCache};
   btCollisionWorld world{&dispatcher, &broadphase, &config};
   PairFilter filter;
 
@@ -333,9 +351,8 @@ struct CollisionSpace::Impl {
 
   Impl() {
     std::fill(std::begin(matrix), std::end(matrix), 0xffffffffu);
-    // Pairs are found in one pass over the trees at the step, not on every bounds update.
+    // Bullet finds no pairs itself (its step is never run): GiveBox finds them.
     broadphase.m_deferedcollide = true;
-    broadphase.impl = this;
     filter.impl = this;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setForceUpdateAllAabbs(false);
@@ -349,6 +366,12 @@ struct CollisionSpace::Impl {
   const Entry& EntryOf(const btBroadphaseProxy* p) const {
     auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
     return entries[static_cast<size_t>(o->getUserIndex())];
+  }
+
+  // The broad-phase boxes lie apart (LayerList::Meeting's test, negated).
+  static bool BoxesApart(const Entry& a, const Entry& b) {
+    return a.pushedMin.x > b.pushedMax.x || b.pushedMin.x > a.pushedMax.x || a.pushedMin.z > b.pushedMax.z ||
+           b.pushedMin.z > a.pushedMax.z || a.pushedMin.y > b.pushedMax.y || b.pushedMin.y > a.pushedMax.y;
   }
 
   static bool BoundsApart(const Entry& a, const Entry& b) {
@@ -376,9 +399,11 @@ struct CollisionSpace::Impl {
   // whatever Bullet did with the box (its moving boxes are padded, its resting ones are not):
   // what touches is decided by the exact tests alone. The box is renewed only when the shape
   // leaves it or has become much smaller than it (by more than the room: the spare is
-  // compared with some margin, as it is not worked out to the last bit).
+  // compared with some margin, as it is not worked out to the last bit). The spare changes
+  // only with the shape's extents, so it is compared only when they were worked out anew.
   void PushBounds(Entry& e) {
-    if (!e.extentsKnown) {
+    const bool resized = !e.extentsKnown;
+    if (resized) {
       e.paddedExtents = e.world.AabbExtents() + Vec3::One() * kTouchTolerance;
       e.extentsKnown = true;
     }
@@ -390,6 +415,7 @@ struct CollisionSpace::Impl {
     if (e.pushed) {
       const bool inside = e.pushedMin.x <= lo.x && e.pushedMin.y <= lo.y && e.pushedMin.z <= lo.z &&
                           hi.x <= e.pushedMax.x && hi.y <= e.pushedMax.y && hi.z <= e.pushedMax.z;
+      if (inside && !resized) return;
       const Vec3 spare = (e.pushedMax - e.pushedMin) - (hi - lo);
       const Vec3 allowed = e.pushedSpare + room;
       if (inside && spare.x <= allowed.x && spare.y <= allowed.y && spare.z <= allowed.z) return;
@@ -406,44 +432,67 @@ struct CollisionSpace::Impl {
     e.pushedSpare = (e.pushedMax - e.pushedMin) - (hi - lo);
     e.pushed = true;
     ++pushes;
-    GiveBox(e, Bt(e.pushedMin), Bt(e.pushedMax));
+    GiveBox(e, ShapeId(&e - entries.data()));
   }
 
-  // A shape whose box Bullet keeps in its resting tree is given its new box there, with its
-  // new pairs found at once, as Bullet finds a moving box's: Bullet's own setAabb would move
-  // it to the moving tree and, two steps on, back, two tree insertions where this is one (a
-  // box renewed every several steps gains nothing from the moving tree). Pairs whose boxes
-  // parted are left to Bullet's clean-up of the pair cache, as for any box. A box renewed
-  // within two steps of the last goes through setAabb.
+  // The pairs are found here, when a shape is given a new box, not by Bullet's step: the
+  // shapes whose boxes meet the new one on the layers the contact matrix lets it meet are
+  // offered to the pair cache (which filters them as any pair), and the step drops the pairs
+  // whose boxes have parted. So every pair whose boxes meet is in the cache at the step, as
+  // with Bullet's own pair finding. Few shapes on those layers (a battlefield): the layer
+  // lists are scanned, and Bullet's trees are left behind, to be brought up to date only for
+  // a query that walks them (SyncTree). Many: the trees are brought up to date and walked.
   struct NewPairs : btDbvt::ICollide {
-    btDbvtBroadphase* broadphase;
+    btOverlappingPairCache* pairs;
     btDbvtProxy* proxy;
     void Process(const btDbvtNode* leaf) override {
       auto* other = static_cast<btDbvtProxy*>(leaf->data);
-      if (other == proxy) return;
-      broadphase->m_paircache->addOverlappingPair(proxy, other);
-      ++broadphase->m_newpairs;
+      if (other != proxy) pairs->addOverlappingPair(proxy, other);
     }
   };
   btNodeStack nodeStack;
+  std::vector<ShapeId> nearby;
+  // The entries whose box Bullet's trees may not hold (see Entry::inTree), each once: by id, so
+  // that an entry reset for another shape does not list its id twice.
+  std::vector<ShapeId> treeStale;
+  std::vector<bool> treeListed;
 
-  void GiveBox(Entry& e, const btVector3& lo, const btVector3& hi) {
+  void GiveBox(Entry& e, ShapeId id) {
+    ListBox(e, e.pushedMin, e.pushedMax);
     auto* proxy = static_cast<btDbvtProxy*>(e.object->getBroadphaseHandle());
-    if (proxy->stage != btDbvtBroadphase::STAGECOUNT) {
-      broadphase.setAabb(proxy, lo, hi, &dispatcher);
+    const uint32_t layers = matrix[e.layer] & occupied;
+    if (Scans(layers)) {
+      for (ShapeId other : Offered(layers, e.pushedMin, e.pushedMax, nearby))
+        if (other != id) pairCache.addOverlappingPair(proxy, entries[other].object->getBroadphaseHandle());
+      e.inTree = false;
+      if (id >= treeListed.size()) treeListed.resize(entries.size());
+      if (!treeListed[id]) {
+        treeListed[id] = true;
+        treeStale.push_back(id);
+      }
       return;
     }
-    btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-    broadphase.m_sets[1].update(proxy->leaf, box);
-    proxy->m_aabbMin = lo;
-    proxy->m_aabbMax = hi;
-    ListBox(proxy, lo, hi);  // the queries' lists see every box, however Bullet was given it
+    SyncTree();
+    const btVector3 lo = Bt(e.pushedMin), hi = Bt(e.pushedMax);
+    broadphase.setAabb(proxy, lo, hi, &dispatcher);
     NewPairs found;
-    found.broadphase = &broadphase;
+    found.pairs = &pairCache;
     found.proxy = proxy;
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
     broadphase.m_sets[0].collideTVNoStackAlloc(broadphase.m_sets[0].m_root, box, nodeStack, found);
     broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root, box, nodeStack, found);
-    broadphase.m_needcleanup = true;
+  }
+
+  // Gives Bullet's trees the boxes they lag behind in, before anything walks them.
+  void SyncTree() {
+    for (ShapeId id : treeStale) {
+      treeListed[id] = false;
+      Entry& e = entries[id];
+      if (e.inTree || !e.inWorld) continue;  // out since (a reused id starts in the tree)
+      e.inTree = true;
+      broadphase.setAabb(e.object->getBroadphaseHandle(), Bt(e.pushedMin), Bt(e.pushedMax), &dispatcher);
+    }
+    treeStale.clear();
   }
 
   // Brings the rotation and the shape's axes up to the one last given.
@@ -452,6 +501,7 @@ struct CollisionSpace::Impl {
     e.axesLag = false;
     e.rotation = e.givenRotation.Normalized();
     e.world.SetRotation(e.rotation);
+    ++e.placings;
     e.extentsKnown = false;
   }
 
@@ -463,6 +513,7 @@ struct CollisionSpace::Impl {
   }
   // Bullet's own narrow phase reads the objects' transforms, which the exact code never needs.
   void UpdateBulletPoses() {
+    SyncTree();
     for (Entry& e : entries)
       if (e.inWorld) UpdateBulletPose(e);
   }
@@ -495,6 +546,7 @@ struct CollisionSpace::Impl {
     Leave(e);
     world.removeCollisionObject(e.object.get());
     e.inWorld = false;
+    e.inTree = true;  // a proxy made when it enters again holds the box Bullet gives it
     e.pushed = false;
   }
 
@@ -546,17 +598,19 @@ struct CollisionSpace::Impl {
     return count <= limit;
   }
 
-  // The shapes of `layers` whose boxes meet [lo, hi], layer by layer in order of addition.
-  std::span<const ShapeId> Offered(uint32_t layers, Vec3 lo, Vec3 hi) {
+  // The shapes of `layers` whose boxes meet [lo, hi], layer by layer in order of addition, in
+  // `out` (which grows as needed).
+  std::span<const ShapeId> Offered(uint32_t layers, Vec3 lo, Vec3 hi) { return Offered(layers, lo, hi, offered); }
+  std::span<const ShapeId> Offered(uint32_t layers, Vec3 lo, Vec3 hi, std::vector<ShapeId>& out) const {
     size_t count = 0;
     for (uint32_t rest = layers; rest != 0; rest &= rest - 1) {
       const LayerList& list = members[std::countr_zero(rest)];
       // Each block writes a slot past the last shape that met.
       const size_t room = count + list.Size() + LayerList::kBlock;
-      if (offered.size() < room) offered.resize(std::max(room, 2 * offered.size()));
-      count = size_t(list.Meeting(lo, hi, offered.data() + count) - offered.data());
+      if (out.size() < room) out.resize(std::max(room, 2 * out.size()));
+      count = size_t(list.Meeting(lo, hi, out.data() + count) - out.data());
     }
-    return {offered.data(), count};
+    return {out.data(), count};
   }
 
   // Makes the broad phase current: the contact matrix applied, waiting entries put in.
@@ -587,6 +641,7 @@ struct CollisionSpace::Impl {
   }
 
   void GatherFromTree(const WorldShape& shape, uint32_t mask, Vec3 ext) {
+    SyncTree();
     struct Collect : btBroadphaseAabbCallback {
       Impl* impl;
       const WorldShape* shape;
@@ -642,18 +697,10 @@ void CollisionSpace::Impl::Leave(Entry& e) {
   e.memberLayer = -1;
 }
 
-void CollisionSpace::Impl::Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
-                                               btDispatcher* d) {
-  btDbvtBroadphase::setAabb(proxy, lo, hi, d);
-  impl->ListBox(proxy, lo, hi);
-}
-
-void CollisionSpace::Impl::ListBox(const btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi) {
-  auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-  const Entry& e = entries[static_cast<size_t>(o->getUserIndex())];
+void CollisionSpace::Impl::ListBox(const Entry& e, Vec3 lo, Vec3 hi) {
   if (e.memberLayer < 0) return;  // joins its list with this box
   LayerList& list = members[e.memberLayer];
-  list.SetBox(list.Slot(e.sequence), FromBt(lo), FromBt(hi));
+  list.SetBox(list.Slot(e.sequence), lo, hi);
 }
 
 CollisionSpace::CollisionSpace() : impl_(std::make_unique<Impl>()) {}
@@ -707,11 +754,20 @@ void CollisionSpace::Remove(ShapeId id) {
 }
 
 bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
+  if (Sane(rotation)) return SetPoseUnitRotation(id, position, rotation);
+  impl_->At(id).validPose = false;
+  impl_->Refresh(id);
+  return false;
+}
+
+bool CollisionSpace::SetPoseUnitRotation(ShapeId id, Vec3 position, Quat rotation) {
+  assert(Sane(rotation));
   Impl::Entry& e = impl_->At(id);
-  e.validPose = Sane(position) && Sane(rotation);
+  e.validPose = Sane(position);
   if (e.validPose) {
     e.position = position;
     e.world.center = position;
+    ++e.placings;
     if (!SameBits(rotation, e.givenRotation)) {
       e.givenRotation = rotation;
       // A ball's axes only reach the maths scaled by its zero half segment, as zeros added
@@ -737,11 +793,13 @@ bool CollisionSpace::SetPose(ShapeId id, Vec3 position, Quat rotation) {
 
 bool CollisionSpace::SetPosition(ShapeId id, Vec3 position) {
   Impl::Entry& e = impl_->At(id);
-  e.validPose = Sane(position) && Sane(e.givenRotation);
+  // The rotation kept is one SetPose found sane (or the identity a shape starts with).
+  e.validPose = Sane(position);
   Impl::CatchUp(e);
   if (e.validPose) {
     e.position = position;
     e.world.center = position;
+    ++e.placings;
     e.bulletPoseStale = true;
     if (e.inWorld) impl_->PushBounds(e);
   }
@@ -757,6 +815,7 @@ bool CollisionSpace::SetSize(ShapeId id, const ShapeSize& size) {
     Impl::CatchUp(e);
     e.size = size;
     e.world = PlaceShape(size, e.position, e.rotation);
+    ++e.placings;
     e.ball = e.world.type != ShapeType::Box && e.world.halfSegment == 0;
     e.extentsKnown = false;
     e.bulletShape.reset(MakeBulletShape(e.world));
@@ -835,25 +894,38 @@ uint32_t CollisionSpace::LayerCollisionMask(int layer) const {
 const std::vector<ContactPair>& CollisionSpace::StepContacts() {
   Impl& m = *impl_;
   m.BringUpToDate();
-  m.world.computeOverlappingPairs();
 
   m.candidates.clear();
-  btBroadphasePairArray& pairs = m.world.getPairCache()->getOverlappingPairArray();
-  m.stats.candidatePairs = pairs.size();
-  for (int i = 0; i < pairs.size(); ++i) {
+  btBroadphasePairArray& pairs = m.pairCache.getOverlappingPairArray();
+  for (int i = 0; i < pairs.size();) {
     // Every pair carries its link (see IndexedPairCache), whose sides are the pair's.
-    const Impl::IndexedPairCache::Link& link = m.pairCache.links[size_t(pairs[i].m_internalTmpValue - 1)];
+    Impl::IndexedPairCache::Link& link = m.pairCache.links[size_t(pairs[i].m_internalTmpValue - 1)];
     const ShapeId ia = link.id[0], ib = link.id[1];
     const Impl::Entry& a = m.entries[ia];
     const Impl::Entry& b = m.entries[ib];
+    if (Impl::BoxesApart(a, b)) {
+      // Parted since the pair was found: it goes, and the last pair takes its place.
+      btBroadphaseProxy* const p0 = link.proxy[0];
+      btBroadphaseProxy* const p1 = link.proxy[1];
+      m.pairCache.removeOverlappingPair(p0, p1, &m.dispatcher);
+      continue;
+    }
+    ++i;
     // The pair cache filtered at pair creation; the check again covers pairs made before a
     // change of trigger, group or matrix reached them.
-    if (!m.MayTouch(a, b) || Impl::BoundsApart(a, b) || !ShapesTouch(a.world, b.world, kTouchTolerance)) continue;
+    if (!m.MayTouch(a, b)) continue;
+    if (link.touched < 0 || link.placingsTested[0] != a.placings || link.placingsTested[1] != b.placings) {
+      link.touched = !Impl::BoundsApart(a, b) && ShapesTouch(a.world, b.world, kTouchTolerance);
+      link.placingsTested[0] = a.placings;
+      link.placingsTested[1] = b.placings;
+    }
+    if (!link.touched) continue;
     if (a.sequence < b.sequence)
       m.candidates.push_back({PairKey(a.sequence, b.sequence), ia, ib});
     else
       m.candidates.push_back({PairKey(b.sequence, a.sequence), ib, ia});
   }
+  m.stats.candidatePairs = pairs.size();
   std::sort(m.candidates.begin(), m.candidates.end(),
             [](const Impl::Candidate& x, const Impl::Candidate& y) { return x.key < y.key; });
 
@@ -970,6 +1042,7 @@ int CollisionSpace::BoxSweep(Vec3 center, Vec3 halfExtents, Quat rotation, Vec3 
     if (m.Scans(layers)) {
       for (ShapeId id : m.Offered(layers, sweep.sweptMin, sweep.sweptMax)) sweep.Consider(id);
     } else {
+      m.SyncTree();
       m.broadphase.aabbTest(Bt(sweep.sweptMin), Bt(sweep.sweptMax), sweep);
     }
   }
@@ -1118,6 +1191,7 @@ bool CollisionSpace::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uin
       nearest.m_signs[i] = nearest.m_rayDirectionInverse[i] < 0.0 ? 1u : 0u;
     }
     nearest.m_lambda_max = rayDir.dot(to - from);
+    m.SyncTree();
     m.broadphase.rayTest(from, to, nearest);
   }
   if (hit.shape == kNoShape) return false;

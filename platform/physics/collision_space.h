@@ -1,9 +1,10 @@
 // The collision world behind the colliders: shapes placed in world space on layers 0..31,
 // a 32 x 32 contact matrix, trigger contact pairs per step, and the queries (overlap box and
 // sphere, box sweep, ray). It knows nothing of scene objects; each shape carries an opaque
-// owner pointer. Bullet's broad phase (a dynamic bounding-box tree) does the searching; the
-// touch tests, the sweep's time of contact and the ray's hit are exact maths
-// (shape_geometry.h), so collision margins never inflate shapes.
+// owner pointer. Padded boxes, listed per layer, find the candidates (Bullet's dynamic
+// bounding-box trees take over where layers are crowded); the touch tests, the sweep's time of
+// contact and the ray's hit are exact maths (shape_geometry.h), so collision margins never
+// inflate shapes.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +63,7 @@ struct ContactPair {
 // Counts of the last contact step, for profiles and benchmarks.
 struct ContactStepStats {
   int moved = 0;           // bounds pushed to the broad phase since the step before (shapes that left their padded box)
-  int candidatePairs = 0;  // broad-phase pairs tested exactly
+  int candidatePairs = 0;  // broad-phase pairs whose boxes still meet (tested exactly unless neither shape moved)
   int touchingPairs = 0;
 };
 
@@ -87,6 +88,9 @@ class CollisionSpace {
   ShapeId Add(const ShapeSize& size, Vec3 position, Quat rotation, int layer, bool trigger, void* owner);
   void Remove(ShapeId id);
   bool SetPose(ShapeId id, Vec3 position, Quat rotation);
+  // SetPose for a rotation of unit length, as a scene object's local one always is (the
+  // scene normalises what it is given): it is not checked again.
+  bool SetPoseUnitRotation(ShapeId id, Vec3 position, Quat rotation);
   // SetPose keeping the rotation last given.
   bool SetPosition(ShapeId id, Vec3 position);
   bool SetSize(ShapeId id, const ShapeSize& size);

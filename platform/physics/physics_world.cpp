@@ -117,7 +117,10 @@ void PhysicsWorld::Sync(size_t index) {
   // every push, but it costs a walk of the (short) parent chain.
   const uint32_t group = o.BodyRoot()->Handle().index + 1;
   if (!p.shapeChanged && p.placed && MoveOnly(p, version)) {
-    space_.SetGroup(p.shape, group);
+    if (group != p.group) {
+      space_.SetGroup(p.shape, group);
+      p.group = group;
+    }
     return;
   }
   Collider& c = *live_[index];
@@ -126,6 +129,7 @@ void PhysicsWorld::Sync(size_t index) {
   const Vec3 centre = o.TransformPoint(c.center_);
   ok = space_.SetPose(c.shape_, centre, o.Rotation()) && ok;
   space_.SetGroup(c.shape_, group);
+  p.group = group;
   p.placed = false;
   if (ok) NotePlacement(c, p, version, centre);
   if (!ok && !c.reportedInvalid_) {
@@ -161,7 +165,7 @@ bool PhysicsWorld::MoveOnly(Pushed& p, uint32_t version) {
   if (p.centred) {
     // The matrix's rotation part stays finite (a unit rotation times a scale a valid size came from).
     if (at.x == 0 || at.y == 0 || at.z == 0) return false;
-    return space_.SetPose(p.shape, at, rotation);
+    return space_.SetPoseUnitRotation(p.shape, at, rotation);
   }
   if (!SameBits(rotation, p.topRotation)) return false;
   return space_.SetPosition(p.shape, {o3.x + at.x, o3.y + at.y, o3.z + at.z});

@@ -81,12 +81,13 @@ class PhysicsWorld : public System {
   std::vector<SceneObject*> changedScratch_;
   // What was last pushed for each live collider.
   // A pure move is pushed from this record and the scene objects alone, without the collider.
-  // (Aligned so that each of its 88 bytes' records lies on two cache lines, never three.)
+  // (Aligned so that each of its 92 bytes' records lies on two cache lines, never three.)
   struct alignas(32) Pushed {
     SceneObject* object;
     ShapeId shape;
     uint32_t version;
     int layer;
+    uint32_t group = 0;        // as last given to the space (every full push gives it)
     bool shapeChanged;
     bool centred = false;      // the collider's centre is the zero vector, bit for bit
     // How the last push placed the shape, for the moves that change only the position of a
@@ -99,6 +100,7 @@ class PhysicsWorld : public System {
     Vec3 centreOffset{};       // the centre's offset from the object's origin, as its matrix sums it
     Vec3 objectOffset{};       // the object's offset from the root's origin, as the root's matrix sums it
   };
+  static_assert(sizeof(Pushed) == 96);
   bool MoveOnly(Pushed& p, uint32_t version);
   void NotePlacement(Collider& c, Pushed& p, uint32_t version, Vec3 centre);
   std::vector<Collider*> live_;

@@ -435,7 +435,7 @@ struct QueryModel {
 // takes (the broad phase's tree), churned between queries: shapes moved a little (inside
 // their broad-phase box) and far just before a query, switched off and on, moved between
 // layers, made triggers or not, resized, removed and added again (ids reused), a contact
-// step now and then and a change of the contact matrix. Every overlap, ray and sweep on
+// step now and then and changes of the contact matrix. Every overlap, ray and sweep on
 // one layer, on several and on all of them gives exactly what a check of every shape gives,
 // in the same order, also when the buffer cuts it short.
 TEST(CollisionSpaceQueries, ScannedAndTreeQueriesMatchEveryShapeThroughChurn) {
@@ -504,6 +504,10 @@ TEST(CollisionSpaceQueries, ScannedAndTreeQueriesMatchEveryShapeThroughChurn) {
     }
     if (round % 7 == 0) space.StepContacts();
     if (round % 50 == 25) space.SetLayerCollision(16, 24, round % 100 != 25);
+    // For a while the small layers do not meet the big one: their shapes' new pairs then come
+    // from the layer lists, and the tree lags behind until a query walks it.
+    if (round % 60 == 30)
+      for (int l : {16, 18, 24, 26}) space.SetLayerCollision(l, kBigLayer, round % 120 != 30);
 
     for (uint32_t mask : masks) {
       std::string at = "round " + std::to_string(round) + ", mask " + std::to_string(mask);
@@ -869,13 +873,23 @@ std::vector<std::string> Described(const std::vector<ContactPair>& pairs, const 
   return lines;
 }
 
-// Adds, removals (ids reused), switching off and on, moves and layer changes in a crowded
-// space: every step reports exactly the touching pairs a check of all pairs finds, in order
+// Adds, removals (ids reused), switching off and on, moves, nudges, resizes and layer changes
+// in a crowded space: every step reports exactly the touching pairs a check of all pairs finds, in order
 // of addition, begin exactly when the pair is new or one of its shapes was out meanwhile.
-TEST(CollisionSpaceBookkeeping, ContactsMatchAllPairsThroughChurn) {
+// New pairs are found from the layer lists when the layers a shape meets hold few shapes, from
+// Bullet's trees when they hold many: so the churn also runs beside a far-off crowd of solid
+// shapes on a layer of its own, which every shape meets, and beside one that the contact
+// matrix now and then takes out of reach (every shape then enters again, its pairs found the
+// other way).
+enum class Crowd { None, Met, Toggled };
+
+void ChurnContacts(Crowd crowd) {
   RandomStateGuard guard;
   Random::InitState(31);
   CollisionSpace space;
+  if (crowd != Crowd::None)
+    for (size_t i = 0; i < CollisionSpace::kScanLimit + 10; ++i)
+      space.Add(ShapeSize::Box({0.2f, 0.2f, 0.2f}), {100.f + float(i % 40), float(i / 40), 0}, {}, 2, false, nullptr);
   std::vector<ModelShape> shapes;  // in order of addition
   int added = 0;
   auto spot = [] {
@@ -901,10 +915,15 @@ TEST(CollisionSpaceBookkeeping, ContactsMatchAllPairsThroughChurn) {
 
   std::vector<std::pair<int, int>> before, now;
   for (int step = 0; step < 120; ++step) {
+    if (crowd == Crowd::Toggled && step % 15 == 0) {
+      const bool meet = step % 30 != 0;
+      space.SetLayerCollision(0, 2, meet);
+      space.SetLayerCollision(1, 2, meet);
+    }
     for (int k = 0; k < 12; ++k) {
       size_t i = size_t(Random::Range(0, int(shapes.size())));
       ModelShape& s = shapes[i];
-      switch (Random::Range(0, 6)) {
+      switch (Random::Range(0, 8)) {
         case 0:
           space.Remove(s.id);
           shapes.erase(shapes.begin() + std::ptrdiff_t(i));
@@ -922,6 +941,15 @@ TEST(CollisionSpaceBookkeeping, ContactsMatchAllPairsThroughChurn) {
         case 3:
           space.SetTrigger(s.id, !space.IsTrigger(s.id));
           break;
+        case 4: {  // a nudge, mostly within the broad-phase box: the pairs stay, their verdicts change
+          const float dx = Random::Range(-0.3f, 0.3f);
+          const float dy = Random::Range(-0.3f, 0.3f);
+          space.SetPosition(s.id, space.Shape(s.id).center + Vec3{dx, dy, 0});
+          break;
+        }
+        case 5:
+          space.SetSize(s.id, ShapeSize::Sphere(Random::Range(0.2f, 0.8f)));
+          break;
         default:
           space.SetPose(s.id, spot(), Quat::Identity());
       }
@@ -930,6 +958,14 @@ TEST(CollisionSpaceBookkeeping, ContactsMatchAllPairsThroughChurn) {
     ASSERT_EQ(Described(space.StepContacts(), shapes), expected) << "step " << step;
     before = now;
     for (ModelShape& s : shapes) s.ended = false;
+  }
+}
+
+TEST(CollisionSpaceBookkeeping, ContactsMatchAllPairsThroughChurn) {
+  for (Crowd crowd : {Crowd::None, Crowd::Met, Crowd::Toggled}) {
+    SCOPED_TRACE(int(crowd));
+    ChurnContacts(crowd);
+    if (HasFatalFailure()) return;
   }
 }
 
