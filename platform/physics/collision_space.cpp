@@ -456,6 +456,19 @@ struct CollisionSpace::Impl {
   // that an entry reset for another shape does not list its id twice.
   std::vector<ShapeId> treeStale;
   std::vector<bool> treeListed;
+  // Some query or renewal walked the trees since the last step, which then tidies them.
+  bool treesWalked = false;
+
+  // What Bullet's own step does to its trees, left out with that step: a few passes of
+  // rebalancing, so that a crowd whose boxes keep being renewed keeps shallow trees.
+  void TidyTrees() {
+    if (!treesWalked) return;
+    treesWalked = false;
+    btDbvt& moving = broadphase.m_sets[0];
+    btDbvt& resting = broadphase.m_sets[1];
+    moving.optimizeIncremental(1 + (moving.m_leaves * broadphase.m_dupdates) / 100);
+    resting.optimizeIncremental(1 + (resting.m_leaves * broadphase.m_fupdates) / 100);
+  }
 
   void GiveBox(Entry& e, ShapeId id) {
     ListBox(e, e.pushedMin, e.pushedMax);
@@ -485,6 +498,7 @@ struct CollisionSpace::Impl {
 
   // Gives Bullet's trees the boxes they lag behind in, before anything walks them.
   void SyncTree() {
+    treesWalked = true;
     for (ShapeId id : treeStale) {
       treeListed[id] = false;
       Entry& e = entries[id];
@@ -894,6 +908,7 @@ uint32_t CollisionSpace::LayerCollisionMask(int layer) const {
 const std::vector<ContactPair>& CollisionSpace::StepContacts() {
   Impl& m = *impl_;
   m.BringUpToDate();
+  m.TidyTrees();
 
   m.candidates.clear();
   btBroadphasePairArray& pairs = m.pairCache.getOverlappingPairArray();
