@@ -311,7 +311,16 @@ struct CollisionSpace::Impl {
   // Copies a box into the shape's layer list (a shape not in one yet joins it with its box).
   void ListBox(const Entry& e, Vec3 lo, Vec3 hi);
 
-  btDefaultCollisionConfiguration config;
+  // Bullet's narrow phase is asked only now and then (the exact tests are this file's), so
+  // its pools start small: the default 4,096 manifolds and algorithms are megabytes written
+  // through at every world's start. Past the pool, Bullet takes from the heap.
+  static btDefaultCollisionConstructionInfo SmallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{SmallPools()};
   btCollisionDispatcher dispatcher{&config};
   IndexedPairCache pairCache;
   btDbvtBroadphase broadphase{&pairCache};
