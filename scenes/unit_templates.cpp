@@ -256,18 +256,21 @@ std::vector<Look> Looks() {
 }
 
 // Built on first draw: the headless match never builds its models.
-std::shared_ptr<Mesh> SharedMesh(AssetLibrary* assets, const std::string& name, const std::function<Parts()>& parts) {
-  const auto make = [parts] { return Mesh::Deferred([parts] { return Mesh::Merge(parts()); }); };
+// The asset `name`, made by `make` for the world's first copy and shared by every copy after
+// it (each copy makes its own when there is no library).
+template <class T, class Make>
+std::shared_ptr<T> Shared(AssetLibrary* assets, const std::string& name, const Make& make) {
   if (!assets) return make();
-  if (!assets->Has<Mesh>(name)) assets->AddFactory<Mesh>(name, make);
-  return assets->Get<Mesh>(name);
+  if (!assets->Has<T>(name)) assets->AddFactory<T>(name, make);
+  return assets->Get<T>(name);
+}
+
+std::shared_ptr<Mesh> SharedMesh(AssetLibrary* assets, const std::string& name, const std::function<Parts()>& parts) {
+  return Shared<Mesh>(assets, name, [parts] { return Mesh::Deferred([parts] { return Mesh::Merge(parts()); }); });
 }
 
 std::shared_ptr<Material> SharedMaterial(AssetLibrary* assets, const std::string& name, ShaderKind shader, Color colour) {
-  const auto make = [shader, colour] { return std::make_shared<Material>(shader, colour); };
-  if (!assets) return make();
-  if (!assets->Has<Material>(name)) assets->AddFactory<Material>(name, make);
-  return assets->Get<Material>(name);
+  return Shared<Material>(assets, name, [shader, colour] { return std::make_shared<Material>(shader, colour); });
 }
 
 std::shared_ptr<AnimatorController> Controller(const Look& look) {
@@ -342,9 +345,8 @@ void BuildUnitBody(SceneObject& root, const char* lookName, Unit& unit) {
   // Found once: the library is a system of the world, looked up by type.
   AssetLibrary* assets = AssetLibrary::Current();
   // One controller per kind, shared by its copies: animators only read theirs.
-  static std::vector<std::shared_ptr<const AnimatorController>> controllers(kLooks.size());
-  std::shared_ptr<const AnimatorController>& controller = controllers[static_cast<size_t>(look - kLooks.data())];
-  if (!controller) controller = Controller(*look);
+  const std::shared_ptr<AnimatorController> controller =
+      Shared<AnimatorController>(assets, prefix + "Controller", [look] { return Controller(*look); });
   root.SetBody(true);
 
   // 0 body pivot → 0 model (animator) → 0 gear, 1 body mesh, 2.. attach points; 1 death mesh.
